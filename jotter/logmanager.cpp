@@ -1,0 +1,4 @@
+#include "logmanager.h"
+
+LogManager::LogManager() = default;
+LogManager::~LogManager() = default;

@@ -1,0 +1,8 @@
+#pragma once
+
+class LogManager
+{
+public:
+    LogManager();
+    ~LogManager();
+};

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs with apt-get what a fresh Debian 12 machine lacks to build, test and demo the updater.
+# Does nothing when everything is already there.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-httpserver-dev
+    qt6-tools-dev qt6-l10n-tools
+    # QML modules the views import at run time
+    qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+    qml6-module-qtqml-workerscript qml6-module-qtquick-window qml6-module-qtquick-layouts
+    # a real X server, pointer events and fonts for the dialog tests and the demo
+    xvfb xauth xdotool x11-utils fonts-noto-core fonts-noto-cjk
+    # a common HTTP server for downloads, and curl as the download benchmark's peer
+    nginx-light curl
+    # the Windows platform layer, cross-compiled and run under wine
+    g++-mingw-w64-x86-64 wine64
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    [[ $p == \#* ]] && continue
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
