@@ -1,0 +1,55 @@
+#include "runnerarguments.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+const QString kNotAdminMarker = QStringLiteral("isAdmini");
+}
+
+QVariantMap RunnerArguments::decodeJsonArgument(const QString &base64, bool *ok)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &parseError);
+    *ok = decoded && !base64.isEmpty() && parseError.error == QJsonParseError::NoError
+        && document.isObject();
+    return *ok ? document.object().toVariantMap() : QVariantMap();
+}
+
+bool RunnerArguments::parse(const QStringList &args, QString *error)
+{
+    if (args.size() != 6 && args.size() != 7) {
+        *error = QStringLiteral("expected 6 or 7 arguments, got %1").arg(args.size());
+        return false;
+    }
+    if (args.size() == 7 && args.at(6) != kNotAdminMarker) {
+        *error = QStringLiteral("unknown seventh argument \"%1\"").arg(args.at(6));
+        return false;
+    }
+    bool timeoutOk = false;
+    timeoutMs = args.at(5).toInt(&timeoutOk);
+    if (!timeoutOk || timeoutMs < 0) {
+        *error
+            = QStringLiteral("the time-out \"%1\" is not a count of milliseconds").arg(args.at(5));
+        return false;
+    }
+    packagePath = args.at(0);
+    hostPath = args.at(1);
+    language = args.at(3);
+    elevated = args.size() == 6;
+
+    bool ok = false;
+    style = decodeJsonArgument(args.at(2), &ok);
+    if (!ok)
+        warnings << QStringLiteral("the style argument is not Base64 JSON; ignored");
+    exeFile = decodeJsonArgument(args.at(4), &ok).value(QStringLiteral("exeFile")).toString();
+    if (!ok)
+        warnings << QStringLiteral("the exeFile argument is not Base64 JSON; ignored");
+    else if (exeFile != hostPath)
+        warnings << QStringLiteral(
+                        "exeFile \"%1\" differs from the host path; the host path is used")
+                        .arg(exeFile);
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The launcher's command line as the updater's hand-off writes it:
+// package, host executable, Base64 JSON style, language, Base64 JSON {"exeFile"}, time-out in ms,
+// and the marker "isAdmini" when the host runs without administrator rights.
+class RunnerArguments
+{
+public:
+    // Fills the fields from args (the program path excluded); on failure returns false and sets
+    // error. The style and the "exeFile" map only inform the log, so a bad one is noted in
+    // warnings and the launch goes on.
+    bool parse(const QStringList &args, QString *error);
+
+    static QVariantMap decodeJsonArgument(const QString &base64, bool *ok);
+
+    QString packagePath;
+    QString hostPath;
+    QVariantMap style;
+    QString language;
+    QString exeFile;
+    int timeoutMs = 0;
+    bool elevated = true;
+    QStringList warnings;
+};
