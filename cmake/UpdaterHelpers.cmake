@@ -17,7 +17,9 @@ function(updater_add_plugin name)
     if(NOT arg_OUTPUT_DIR)
         set(arg_OUTPUT_DIR ${UPDATER_PLUGIN_DIR})
     endif()
-    qt_add_plugin(${name} SHARED ${arg_SOURCES})
+    # Qt 6.4's qt_add_plugin ignores sources given to it, so they are added separately.
+    qt_add_plugin(${name} SHARED)
+    target_sources(${name} PRIVATE ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE updater_plugin_api ${arg_LIBS})
     set_target_properties(${name} PROPERTIES
         PREFIX ""
