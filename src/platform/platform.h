@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // The few operating-system calls the updater needs, in plain C++ so the Windows side carries no Qt.
 namespace Platform {
 
@@ -23,5 +26,25 @@ void installCrashFilter(CrashCallback callback);
 
 // Ends the running process at once with exit code 0; nothing after the call runs.
 [[noreturn]] void terminateOwnProcess();
+
+// started: the system started the program (and granted elevation, if asked); finished: it ended
+// within the time allowed, and exitCode is its exit code.
+struct ProcessOutcome
+{
+    bool started = false;
+    bool finished = false;
+    int exitCode = -1;
+    long long id = 0;
+};
+
+// Starts program (a path, UTF-8) with arguments, each received as one argument whatever spaces or
+// quotes it holds; elevated asks the system for administrator rights first. Then waits up to
+// timeoutMs for it to end: 0 does not wait, a negative time waits without limit.
+ProcessOutcome runProcess(const std::string &program, const std::vector<std::string> &arguments,
+                          bool elevated, int timeoutMs);
+
+// Waits up to timeoutMs (negative: without limit) for the process with this id to end. True when
+// it has ended or no such process exists; false when time ran out or it cannot be watched.
+bool waitForProcessEnd(long long id, int timeoutMs);
 
 } // namespace Platform
