@@ -1,0 +1,6 @@
+#include "reportgamoduleproxy.h"
+
+ReportGAModuleProxy::ReportGAModuleProxy()
+    : QObject(nullptr)
+{
+}
