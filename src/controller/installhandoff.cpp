@@ -1,0 +1,117 @@
+#include "installhandoff.h"
+
+#include "app/crashtracescope.h"
+#include "hostlink/jsontext.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QString base64JsonText(const QVariantMap &map)
+{
+    return QString::fromLatin1(mapToJsonText(map).toUtf8().toBase64());
+}
+} // namespace
+
+QString InstallHandoff::getInstallPackagePath(const QVariantHash &info)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::getInstallPackagePath"));
+    const QString name
+        = info.value(QStringLiteral("LanchApplication")).toString().remove(QStringLiteral(".exe"))
+        + info.value(QStringLiteral("Version")).toString();
+    const QString path
+        = QStringLiteral("%1/%2%3").arg(QDir::tempPath(), name, QStringLiteral(".exe"));
+    qDebug() << "安装包下载地址" << path;
+    return path;
+}
+
+bool InstallHandoff::checkMd5(const QString &path, const QString &fileMd5)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::checkMd5(QString path, QString fileMd5)"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "checkMd5----file.open fail";
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(&file);
+    const QString md5 = QString::fromLatin1(hash.result().toHex());
+    qDebug() << "checkMd5----" << path << md5 << fileMd5;
+    return md5.compare(fileMd5, Qt::CaseInsensitive) == 0;
+}
+
+bool InstallHandoff::copyDirectoryFiles(const QString &fromDir, const QString &toDir,
+                                        bool overwrite)
+{
+    CrashTraceScope trace(QStringLiteral("copyDirectoryFiles"));
+    QDir target(toDir);
+    if (!target.exists() && !QDir().mkdir(toDir))
+        return false;
+    const QFileInfoList entries
+        = QDir(fromDir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
+        const QString destination = target.filePath(entry.fileName());
+        if (entry.isDir()) {
+            if (!copyDirectoryFiles(entry.filePath(), destination, overwrite))
+                return false;
+            continue;
+        }
+        if (overwrite && target.exists(entry.fileName()))
+            target.remove(entry.fileName());
+        if (!QFile::copy(entry.filePath(), destination))
+            return false;
+    }
+    return true;
+}
+
+QString InstallHandoff::getInstallatePath(const QString &sourceDir, const QString &dirPath)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::getInstallatePath"));
+    if (!QFileInfo(sourceDir).isDir())
+        return QString();
+    if (dirPath.isEmpty()) {
+        qDebug() << "installer is has" << QFileInfo(sourceDir).fileName();
+        const QString copy = QDir::tempPath() + QStringLiteral("/InstallerProcess");
+        if (!copyDirectoryFiles(sourceDir, copy, true))
+            return QString();
+        qDebug() << "QDir::tempPath()+/InstallerProcess" << copy;
+        return copy;
+    }
+    if (!copyDirectoryFiles(sourceDir, dirPath, true))
+        return QString();
+    qDebug() << "m_dirPath" << dirPath;
+    return dirPath;
+}
+
+QString InstallHandoff::launcherSourceDir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/InstallerProcess");
+}
+
+QString InstallHandoff::launcherProgram(const QString &launcherDir)
+{
+#ifdef Q_OS_WIN
+    return launcherDir + QStringLiteral("/SetupRunner.exe");
+#else
+    return launcherDir + QStringLiteral("/SetupRunner");
+#endif
+}
+
+QStringList InstallHandoff::launcherArguments(const QString &packagePath, const QString &exePath,
+                                              const QVariantMap &style, const QString &language,
+                                              int installTimeout, bool isAdmini)
+{
+    QStringList args { packagePath,
+                       exePath,
+                       base64JsonText(style),
+                       language,
+                       base64JsonText({ { QStringLiteral("exeFile"), exePath } }),
+                       QString::number(installTimeout) };
+    if (!isAdmini)
+        args << QStringLiteral("isAdmini");
+    return args;
+}

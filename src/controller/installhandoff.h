@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantHash>
+#include <QVariantMap>
+
+// The controller's hand-off helpers: where the package lies, whether it is intact, where the
+// installer launcher is copied to and what it is told.
+class InstallHandoff
+{
+public:
+    // <temp>/<"LanchApplication" without ".exe"><"Version">.exe
+    static QString getInstallPackagePath(const QVariantHash &info);
+
+    // Whether the file's MD5 equals fileMd5, compared regardless of letter case; the file is read
+    // in blocks, as a package can be hundreds of MiB.
+    static bool checkMd5(const QString &path, const QString &fileMd5);
+
+    // Copies the files and folders of fromDir into toDir (created as a single level when missing).
+    static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);
+
+    // Copies sourceDir (the shipped launcher folder) to dirPath, or to <temp>/InstallerProcess when
+    // dirPath is empty; returns the copy, or empty text when there is no source or the copy fails.
+    static QString getInstallatePath(const QString &sourceDir, const QString &dirPath);
+
+    // The shipped launcher folder beside the running executable.
+    static QString launcherSourceDir();
+
+    // The launcher executable inside a copy of its folder.
+    static QString launcherProgram(const QString &launcherDir);
+
+    // The launcher's six arguments, and the marker "isAdmini" as a seventh when isAdmini is false.
+    static QStringList launcherArguments(const QString &packagePath, const QString &exePath,
+                                         const QVariantMap &style, const QString &language,
+                                         int installTimeout, bool isAdmini);
+};

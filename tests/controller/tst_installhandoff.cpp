@@ -1,0 +1,196 @@
+#include "controller/installhandoff.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QVariantMap decodeBase64Json(const QString &text)
+{
+    return QJsonDocument::fromJson(QByteArray::fromBase64(text.toLatin1())).object().toVariantMap();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class tst_InstallHandoff : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+
+    QString tmp(const QString &name) const { return m_tmp.filePath(name); }
+
+    // A launcher folder with a nested folder, as shipped.
+    QString makeLauncherSource() const
+    {
+        const QString source = tmp(QStringLiteral("app/InstallerProcess"));
+        QDir().mkpath(source + QStringLiteral("/platforms"));
+        writeFile(source + QStringLiteral("/SetupRunner.exe"), "runner v2");
+        writeFile(source + QStringLiteral("/platforms/qwindows.dll"), "plugin v2");
+        return source;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_tmp.isValid());
+        // QDir::tempPath() follows TMPDIR, so every copy and package lands inside the fixture.
+        QVERIFY(QDir().mkpath(tmp(QStringLiteral("temp"))));
+        qputenv("TMPDIR", QFile::encodeName(tmp(QStringLiteral("temp"))));
+        QCOMPARE(QDir::tempPath(), tmp(QStringLiteral("temp")));
+    }
+
+    void getInstallPackagePath_data()
+    {
+        QTest::addColumn<QString>("application");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("fileName");
+
+        QTest::newRow("App.exe 5.0.1") << "App.exe"
+                                       << "5.0.1"
+                                       << "App5.0.1.exe";
+        QTest::newRow("no .exe suffix") << "App"
+                                        << "5.0.1"
+                                        << "App5.0.1.exe";
+        QTest::newRow("upper-case suffix stays") << "App.EXE"
+                                                 << "3.0"
+                                                 << "App.EXE3.0.exe";
+        QTest::newRow("every .exe removed") << "Tool.exe.exe"
+                                            << "2.1.0.5"
+                                            << "Tool2.1.0.5.exe";
+        QTest::newRow("keys missing") << QString() << QString() << ".exe";
+    }
+
+    void getInstallPackagePath()
+    {
+        QFETCH(QString, application);
+        QFETCH(QString, version);
+        QFETCH(QString, fileName);
+        QVariantHash info;
+        if (!application.isNull())
+            info.insert(QStringLiteral("LanchApplication"), application);
+        if (!version.isNull())
+            info.insert(QStringLiteral("Version"), version);
+        QCOMPARE(InstallHandoff::getInstallPackagePath(info), QDir::tempPath() + u'/' + fileName);
+    }
+
+    void checkMd5_data()
+    {
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("matches");
+
+        // Larger than any read block, so a digest of only part of the file would show.
+        QByteArray content;
+        for (int i = 0; content.size() < 5 * 1024 * 1024 + 17; ++i)
+            content += QByteArray::number(i);
+        writeFile(tmp(QStringLiteral("package.exe")), content);
+        const QString md5 = QString::fromLatin1(
+            QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+
+        QTest::newRow("right, lower case") << md5 << true << true;
+        QTest::newRow("right, upper case") << md5.toUpper() << true << true;
+        QTest::newRow("wrong") << QString(md5).replace(0, 1, md5.at(0) == u'0' ? "1" : "0") << true
+                               << false;
+        QTest::newRow("expected empty") << QString() << true << false;
+        QTest::newRow("file missing") << md5 << false << false;
+    }
+
+    void checkMd5()
+    {
+        QFETCH(QString, expected);
+        QFETCH(bool, fileExists);
+        const QString path
+            = tmp(fileExists ? QStringLiteral("package.exe") : QStringLiteral("absent.exe"));
+        QTEST(InstallHandoff::checkMd5(path, expected), "matches");
+    }
+
+    void copyDirectoryFilesCopiesTreeAndOverwrites()
+    {
+        const QString source = makeLauncherSource();
+        const QString target = tmp(QStringLiteral("copy"));
+        QVERIFY(InstallHandoff::copyDirectoryFiles(source, target, true));
+        QCOMPARE(readFile(target + QStringLiteral("/platforms/qwindows.dll")), "plugin v2");
+
+        writeFile(target + QStringLiteral("/SetupRunner.exe"), "runner v1");
+        QVERIFY2(!InstallHandoff::copyDirectoryFiles(source, target, false),
+                 "an existing file blocks a copy without overwrite");
+        QCOMPARE(readFile(target + QStringLiteral("/SetupRunner.exe")), "runner v1");
+        QVERIFY(InstallHandoff::copyDirectoryFiles(source, target, true));
+        QCOMPARE(readFile(target + QStringLiteral("/SetupRunner.exe")), "runner v2");
+    }
+
+    void getInstallatePath_data()
+    {
+        QTest::addColumn<bool>("sourceExists");
+        QTest::addColumn<QString>("dirPath");
+        QTest::addColumn<QString>("result");
+
+        const QString hostGiven = tmp(QStringLiteral("hostgiven"));
+        const QString noParent = tmp(QStringLiteral("missing/parent/InstallerProcess"));
+        QTest::newRow("default: temp folder")
+            << true << QString() << QDir::tempPath() + QStringLiteral("/InstallerProcess");
+        QTest::newRow("host-given folder") << true << hostGiven << hostGiven;
+        QTest::newRow("host-given folder without parent") << true << noParent << QString();
+        QTest::newRow("no launcher folder") << false << QString() << QString();
+        QTest::newRow("no launcher folder, host-given") << false << hostGiven << QString();
+    }
+
+    void getInstallatePath()
+    {
+        QFETCH(bool, sourceExists);
+        QFETCH(QString, dirPath);
+        QFETCH(QString, result);
+        const QString source = sourceExists ? makeLauncherSource() : tmp(QStringLiteral("none"));
+        QCOMPARE(InstallHandoff::getInstallatePath(source, dirPath), result);
+        if (!result.isEmpty())
+            QCOMPARE(readFile(result + QStringLiteral("/SetupRunner.exe")), "runner v2");
+    }
+
+    void launcherArguments_data()
+    {
+        QTest::addColumn<bool>("isAdmini");
+        QTest::addColumn<int>("count");
+
+        QTest::newRow("isAdmini true: six") << true << 6;
+        QTest::newRow("isAdmini false: seven") << false << 7;
+    }
+
+    void launcherArguments()
+    {
+        QFETCH(bool, isAdmini);
+        const QVariantMap style { { QStringLiteral("主色"), QStringLiteral("#1E1E1E") },
+                                  { QStringLiteral("font"), QStringLiteral("Noto Sans") } };
+        const QStringList args = InstallHandoff::launcherArguments(
+            QStringLiteral("/tmp/App2.0.exe"), QStringLiteral("C:/Program Files/App/App.exe"),
+            style, QStringLiteral("zh_CN"), 65000, isAdmini);
+        QTEST(int(args.size()), "count");
+        QCOMPARE(args.at(0), QStringLiteral("/tmp/App2.0.exe"));
+        QCOMPARE(args.at(1), QStringLiteral("C:/Program Files/App/App.exe"));
+        QCOMPARE(decodeBase64Json(args.at(2)), style);
+        QCOMPARE(args.at(3), QStringLiteral("zh_CN"));
+        QCOMPARE(decodeBase64Json(args.at(4)),
+                 QVariantMap({ { QStringLiteral("exeFile"),
+                                 QStringLiteral("C:/Program Files/App/App.exe") } }));
+        QCOMPARE(args.at(5), QStringLiteral("65000"));
+        if (!isAdmini)
+            QCOMPARE(args.at(6), QStringLiteral("isAdmini"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_InstallHandoff)
+#include "tst_installhandoff.moc"
