@@ -1,0 +1,193 @@
+import QtQuick
+import QtQuick.Controls
+
+// A message box: a main line, a smaller second line and up to three buttons.
+Rectangle {
+    id: root
+
+    property string titleText: ""
+    property color titleColor: globalStyle.getVariant("标题颜色", "#8372FF")
+    property string contextText: ""
+    property color contextColor: globalStyle.getVariant("内容颜色", "#E3E3E3")
+    property string contextText1: ""
+    property color contextColor1: globalStyle.getVariant("内容颜色", "#E3E3E3")
+    property string buttonRightText: ""
+    property string buttonmiddleText: ""
+    property string buttonleftText: ""
+    property int topHeight: 30
+    property int contextTopMargin: 20
+
+    anchors.fill: quickRoot
+    color: globalStyle.getVariant("对话框背景颜色", "#2E2F30")
+    gradient: Gradient {
+        orientation: globalStyle.getVariant("对话框背景颜色_orientation", "vertical") === "vertical"
+                     ? Gradient.Vertical : Gradient.Horizontal
+        GradientStop { position: 0.0; color: globalStyle.getVariant("对话框背景颜色_gradientColor1", "transparent") }
+        GradientStop { position: 1.0; color: globalStyle.getVariant("对话框背景颜色_gradientColor2", "transparent") }
+    }
+    radius: globalStyle.getVariant("对话框边框圆角", 4)
+    clip: true
+    border.color: globalStyle.getVariant("对话框边框颜色", "#8372FF")
+    border.width: 1
+
+    Connections {
+        target: eventManager
+
+        function onEmitQmlEvent(eventName, value) {
+            switch (eventName) {
+            case "MessageBox_setTitleText": root.titleText = value; break
+            case "MessageBox_setContextText": root.contextText = value; break
+            case "MessageBox_setContext2Text": root.contextText1 = value; break
+            case "MessageBox_setButtonRightText": root.buttonRightText = value; break
+            case "MessageBox_setButtonmiddleText": root.buttonmiddleText = value; break
+            case "MessageBox_setButtonleftText": root.buttonleftText = value; break
+            case "MessageBox_setContextTopMargin": root.contextTopMargin = value; break
+            case "MessageBox_setTopHeight": root.topHeight = value; break
+            }
+        }
+    }
+
+    Item {
+        id: titleStrip
+
+        x: 0
+        y: 0
+        width: root.width
+        height: root.topHeight
+
+        Titlebar {
+            anchors.fill: parent
+            titleHeight: root.topHeight
+        }
+
+        Text {
+            width: 200
+            height: 17
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.leftMargin: 230
+            anchors.rightMargin: 230
+            anchors.topMargin: 7
+            font.pixelSize: 12
+            color: root.titleColor
+            text: root.titleText
+        }
+    }
+
+    Rectangle {
+        id: divider
+
+        height: 1
+        anchors.top: titleStrip.bottom
+        anchors.left: root.left
+        anchors.right: root.right
+        anchors.leftMargin: 2
+        anchors.rightMargin: 2
+        color: globalStyle.getVariant("分割线颜色", "#0F0F10")
+        gradient: Gradient {
+            orientation: globalStyle.getVariant("分割线颜色_orientation", "vertical") === "vertical"
+                         ? Gradient.Vertical : Gradient.Horizontal
+            GradientStop { position: 0.0; color: globalStyle.getVariant("分割线颜色_gradientColor1", "transparent") }
+            GradientStop { position: 1.0; color: globalStyle.getVariant("分割线颜色_gradientColor2", "transparent") }
+        }
+    }
+
+    Item {
+        id: body
+
+        anchors.top: divider.bottom
+        anchors.bottom: root.bottom
+        anchors.left: root.left
+        anchors.right: root.right
+
+        // Presses on the body must not drag the dialog.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton
+        }
+
+        Text {
+            id: mainLine
+
+            objectName: "contextText"
+            height: 25
+            anchors.top: body.top
+            anchors.left: body.left
+            anchors.right: body.right
+            anchors.topMargin: root.contextTopMargin
+            anchors.leftMargin: 30
+            anchors.rightMargin: 30
+            horizontalAlignment: Text.AlignLeft
+            verticalAlignment: Text.AlignTop
+            wrapMode: Text.WordWrap
+            font.pixelSize: 20
+            color: root.contextColor
+            text: root.contextText + " "
+        }
+
+        Text {
+            objectName: "context2Text"
+            height: 50
+            anchors.top: mainLine.bottom
+            anchors.left: body.left
+            anchors.right: body.right
+            anchors.topMargin: 13
+            anchors.leftMargin: 30
+            anchors.rightMargin: 30
+            horizontalAlignment: Text.AlignLeft
+            verticalAlignment: Text.AlignTop
+            wrapMode: Text.WordWrap
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            color: root.contextColor1
+            text: root.contextText1 + " "
+        }
+
+        TextButton {
+            id: buttonRight
+
+            objectName: "buttonRight"
+            width: 120
+            height: 30
+            textSize: 12
+            isHighlight: true
+            anchors.right: body.right
+            anchors.bottom: body.bottom
+            anchors.rightMargin: 30
+            anchors.bottomMargin: 30
+            buttonText: root.buttonRightText
+            visible: root.buttonRightText !== ""
+        }
+
+        TextButton {
+            id: buttonMiddle
+
+            objectName: "buttonMiddle"
+            width: 120
+            height: 30
+            textSize: 12
+            anchors.right: buttonRight.left
+            anchors.bottom: body.bottom
+            anchors.rightMargin: 20
+            anchors.bottomMargin: 30
+            buttonText: root.buttonmiddleText
+            visible: root.buttonmiddleText !== ""
+        }
+
+        TextButton {
+            id: buttonLeft
+
+            objectName: "buttonLeft"
+            width: 120
+            height: 30
+            textSize: 12
+            anchors.left: body.left
+            anchors.bottom: body.bottom
+            anchors.leftMargin: 30
+            anchors.bottomMargin: 30
+            buttonText: root.buttonleftText
+            visible: root.buttonleftText !== ""
+        }
+    }
+}

@@ -1,0 +1,6 @@
+#include "qmlui/loadingbox.h"
+
+LoadingBox::LoadingBox(QWidget *parent)
+    : MessageTipBase(QStringLiteral("qrc:/qml/LoadingBox.qml"), parent)
+{
+}

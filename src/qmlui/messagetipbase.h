@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+
+class QuickWidget;
+
+// Common host of the dialogs: a frameless, always-on-top tool dialog whose content is one QML
+// view, with a shadow band around it. Turns the view's button clicks into buttonEvent.
+class MessageTipBase : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum ButtonType { ButtonRight = 0, ButtonMiddle = 1, ButtonLeft = 2 };
+    Q_ENUM(ButtonType)
+
+    MessageTipBase(const QString &qmlUrl, QWidget *parent);
+    ~MessageTipBase() override;
+
+    // Fixes the view to width × height; the window adds the shadow band on every side.
+    void setBoxSize(int width, int height);
+
+signals:
+    void buttonEvent(MessageTipBase::ButtonType type);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+    // Sends one event to the view through the widget's event manager.
+    void sendToView(const QString &eventName, const QVariant &value);
+
+private:
+    void onWidgetEvent(const QString &eventName);
+
+    QuickWidget *m_quickWidget = nullptr;
+    QString m_qmlUrl;
+    int m_shadowMargin = 5;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};

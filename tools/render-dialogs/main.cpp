@@ -1,0 +1,161 @@
+// Renders each dialog, filled as the update flow fills it, to PNG files for a person to look at:
+//   render-dialogs <output folder> [language code] [--unstyled]
+// Run offscreen with the software back end (scripts/render-dialogs.sh does).
+#include "chrome/appfont.h"
+#include "chrome/darkstyle.h"
+#include "chrome/globalstyle.h"
+#include "qmlui/imagesmodule.h"
+#include "qmlui/loadingbox.h"
+#include "qmlui/messagetipbox.h"
+#include "qmlui/progressbox.h"
+#include "qmlui/quickwidget.h"
+#include "qmlui/rectangleitem.h"
+#include "qmlui/updateinfobox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQuickItem>
+#include <QTimer>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+
+const QString releaseNotes = QStringLiteral(
+    "What's new in this version\n"
+    "\n"
+    "1. Projects now open up to twice as fast, and large drawings scroll without stutter.\n"
+    "2. A new export dialog remembers the last folder and file format you chose.\n"
+    "3. Keyboard shortcuts can be changed under Settings > Keys; conflicts are shown at once.\n"
+    "4. Dark mode covers every panel, including the print preview.\n"
+    "5. Text markup such as <b>bold</b> and &amp; is shown as typed, never interpreted.\n"
+    "\n"
+    "Fixed\n"
+    "- The program no longer freezes when a network drive disappears while a file is open.\n"
+    "- Undo after a paste restores the selection as it was.\n"
+    "- Long file names are shortened in the middle instead of being cut off at the end.\n"
+    "- Fixed a crash on start-up when the settings file was empty.\n"
+    "\n"
+    "Thanks to everyone who sent us reports and ideas.");
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The dialog as the user sees it: on a plain desktop-like backdrop, so the shadow band shows.
+bool savePicture(MessageTipBase *dialog, const QString &path)
+{
+    dialog->show();
+    settle(400);
+    const QPixmap grabbed = dialog->grab();
+    const int pad = 24;
+    QImage picture(grabbed.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    QLinearGradient backdrop(0, 0, 0, picture.height());
+    backdrop.setColorAt(0.0, QColor(0x9A, 0xA4, 0xB0));
+    backdrop.setColorAt(1.0, QColor(0x6E, 0x78, 0x86));
+    painter.fillRect(picture.rect(), backdrop);
+    painter.drawPixmap(pad, pad, grabbed);
+    painter.end();
+    dialog->hide();
+    const bool ok = picture.save(path);
+    qInfo().noquote() << (ok ? "wrote" : "FAILED to write") << path;
+    return ok;
+}
+
+void applyHostStyle()
+{
+    QFile file(QStringLiteral(":/render-dialogs/host-style.json"));
+    file.open(QIODevice::ReadOnly);
+    GlobalStyle::getInstance()->applyStyle(
+        QJsonDocument::fromJson(file.readAll()).toVariant().toMap());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        qWarning("usage: render-dialogs <output folder> [language code] [--unstyled]");
+        return 2;
+    }
+    const QDir out(args.at(1));
+    out.mkpath(QStringLiteral("."));
+    const QString language = args.size() > 2 && !args.at(2).startsWith(QLatin1String("--"))
+        ? args.at(2)
+        : QStringLiteral("en");
+
+    QTranslator translator;
+    if (translator.load(QStringLiteral("://resources/languages/%1.qm").arg(language)))
+        app.installTranslator(&translator);
+    registerImagesModule();
+    QApplication::setFont(applicationFont());
+    QApplication::setStyle(new DarkStyle);
+    RectangleItem::registerType();
+    if (!args.contains(QLatin1String("--unstyled")))
+        applyHostStyle();
+    const QString prefix = language + QLatin1Char('-');
+    bool ok = true;
+
+    {
+        LoadingBox box;
+        box.setBoxSize(520, 200);
+        ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("loading.png")));
+    }
+    {
+        ProgressBox box;
+        box.setBoxSize(520, 200);
+        box.setProgressValue(0.42);
+        box.setTimeRemaining(QCoreApplication::translate("VersionUpdate", "%1 minutes").arg(3));
+        ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("progress.png")));
+    }
+    {
+        UpdateInfoBox box;
+        box.setBoxSize(660, 420);
+        box.setUpdateInfo(
+            { { QStringLiteral("Version"), QStringLiteral("3.2.1.40") },
+              { QStringLiteral("Release Date"), QStringLiteral("Thu, 12 Sep 2019 10:56:06 GMT") },
+              { QStringLiteral("What's News"), releaseNotes } });
+        ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("updateinfo.png")));
+    }
+    {
+        MessageTipBox box;
+        box.setBoxSize(520, 200);
+        box.setButtonLeftText(QObject::tr("Retry"));
+        box.setButtonRightText(QObject::tr("Quit"));
+        box.setContextText(QObject::tr("Download failed!"));
+        box.setContext2Text(
+            QObject::tr("Please make sure your network connection is working and try again."));
+        ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("message-failed.png")));
+    }
+    {
+        MessageTipBox box;
+        box.setBoxSize(520, 200);
+        box.setButtonLeftText(QObject::tr("Later"));
+        box.setButtonRightText(QObject::tr("Continue"));
+        box.setContextText(QObject::tr("Download Complete!"));
+        box.setContext2Text(QObject::tr(
+            "Installation requires a restart of the program, do you want to continue?"));
+        ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("message-complete.png")));
+    }
+    {
+        MessageTipBox box;
+        box.setBoxSize(520, 200);
+        box.setButtonRightText(QObject::tr("OK"));
+        box.setContextText(QObject::tr("Already the latest version"));
+        box.setContext2Text(QObject::tr("Current version") + QStringLiteral(" : 3.2.1"));
+        ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("message-latest.png")));
+    }
+    return ok ? 0 : 1;
+}
