@@ -9,6 +9,14 @@ class TestTaskRelay : public QObject, public TaskRelayInterface
 
 public:
     QString relayName() const override { return QStringLiteral(RELAY_NAME); }
+
+    // The loader tests never open a channel.
+    int listen(RelayListener *) override { return -1; }
+    QString serverName(int) const override { return QString(); }
+    QByteArray token(int) const override { return QByteArray(); }
+    int connectTo(const QString &, const QByteArray &, RelayListener *) override { return -1; }
+    bool send(int, const QVariantMap &) override { return false; }
+    void close(int) override { }
 };
 
 #include "testtaskrelay.moc"
