@@ -15,6 +15,8 @@ packages=(
     xvfb xauth xdotool x11-utils fonts-noto-core fonts-noto-cjk
     # a common HTTP server for downloads, and curl as the download benchmark's peer
     nginx-light curl
+    # throwaway TLS certificates for the update-check tests
+    openssl
     # the Windows platform layer, cross-compiled and run under wine
     g++-mingw-w64-x86-64 wine64
 )

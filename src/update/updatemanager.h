@@ -1,0 +1,66 @@
+#pragma once
+
+#include "update/versionupdate.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QTimer>
+#include <QVariantHash>
+
+class QNetworkReply;
+
+// The controller's client of the update server: one signed GET per check, answered through
+// errorInfo or updateInfo, and the relay of the download's progress.
+class UpdateManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultCheckTimeout = 50000;
+    static const QString DefaultSigningSalt;
+
+    explicit UpdateManager(QObject *parent = nullptr);
+
+    void checkUpdate(int);
+    QString getUpdateConfig();
+    QString getStrMd5(const QString &text);
+    void networkAccessOperate(const QString &url);
+    void download();
+    QString getUpdateFilePath();
+    void stopDownload();
+
+    // How long checkUpdate waits for the reply.
+    void setCheckTimeout(int msec) { checkTimeout = msec; }
+
+    // The salt from the optional read-only INI file at iniPath, or the built-in default.
+    static QString loadSigningSalt(const QString &iniPath);
+
+    // Written by the controller from the host's update command.
+    QString strServerAddr = QStringLiteral("http://updates.example.invalid/update");
+    QString strLang = QStringLiteral("en");
+    QString strPid = QStringLiteral("2834");
+    QString strPlatForm = QStringLiteral("win");
+    QString strVersion = QStringLiteral("1.0.0");
+    QString packageType;
+    QString strCompany = QStringLiteral("Kelvane");
+    bool history = false;
+    // Signing template; its "%7" receives strCompany.
+    QString strSalt;
+
+signals:
+    void errorInfo(const QString &error);
+    void updateInfo(bool flag, const QVariantHash &vHash);
+    void updateProgress(const QString &timeRemaining, double progress,
+                        const QString &installerFile = QString());
+
+private slots:
+    void networkAccessFinished(QNetworkReply *reply);
+    void onTimeOut();
+
+private:
+    QTimer checkTimer { this };
+    bool requestClosed = true;
+    QNetworkAccessManager networkManager { this };
+    VersionUpdate versionUpdate;
+    int checkTimeout = DefaultCheckTimeout;
+};

@@ -1,0 +1,168 @@
+#include "versionupdate.h"
+
+#include "app/crashtracescope.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <limits>
+
+namespace {
+
+const QString exeSuffix = QStringLiteral(".exe");
+
+// Why a part of the package file name could lead outside the temporary folder or make no valid
+// file name there; empty when it is a plain name.
+QString namePartProblem(const QString &part)
+{
+    if (part.contains(QLatin1Char('/')) || part.contains(QLatin1Char('\\')))
+        return QStringLiteral("it holds a path separator");
+    if (part.contains(QLatin1String("..")))
+        return QStringLiteral("it holds \"..\"");
+    if (part.contains(QLatin1Char(':')))
+        return QStringLiteral("it holds a drive or colon");
+    for (const QChar c : part) {
+        if (c.unicode() < 0x20 || QStringLiteral("<>\"|?*").contains(c))
+            return QStringLiteral("it holds a character no file name may hold");
+    }
+    return {};
+}
+
+// Truncates toward zero; counts beyond the int range are held at its ends.
+int countOf(double value)
+{
+    const double bounded = qBound(double(std::numeric_limits<int>::min()), value,
+                                  double(std::numeric_limits<int>::max()));
+    return int(bounded);
+}
+
+QString packageBaseName(const QVariantHash &reply)
+{
+    QString name = reply.value(QStringLiteral("LanchApplication")).toString();
+    name.remove(exeSuffix, Qt::CaseSensitive);
+    return name + reply.value(QStringLiteral("Version")).toString();
+}
+
+} // namespace
+
+VersionUpdate::VersionUpdate(QObject *parent)
+    : QObject(parent)
+{
+}
+
+bool VersionUpdate::parseServerReply(const QByteArray &body)
+{
+    CrashTraceScope trace(QStringLiteral("VersionUpdate::parseServerReply()"));
+    replyHash = QJsonDocument::fromJson(body).object().toVariantHash();
+    const QVariant needUpdate = replyHash.value(QStringLiteral("NeedUpdate"));
+    if (!needUpdate.isValid() || needUpdate.toInt() != 1)
+        return false;
+    const QString problem = packageNameProblem();
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << "The update is refused:" << problem;
+        return false;
+    }
+    return true;
+}
+
+QString VersionUpdate::packageNameProblem() const
+{
+    for (const QString key : { QStringLiteral("LanchApplication"), QStringLiteral("Version") }) {
+        const QString value = replyHash.value(key).toString();
+        const QString problem = namePartProblem(value);
+        if (!problem.isEmpty())
+            return QStringLiteral("the package name part %1 \"%2\" is unsafe: %3")
+                .arg(key, value, problem);
+    }
+    const QString name = packageBaseName(replyHash) + exeSuffix;
+    const QString problem = namePartProblem(name);
+    if (!problem.isEmpty())
+        return QStringLiteral("the package file name \"%1\" is unsafe: %2").arg(name, problem);
+    return {};
+}
+
+QString VersionUpdate::getUpdateFilePath()
+{
+    CrashTraceScope trace(QStringLiteral("VersionUpdate::getUpdateFilePath()"));
+    const QString problem = packageNameProblem();
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << "No package path:" << problem;
+        filePath.clear();
+        return filePath;
+    }
+    // Plain concatenation: a "%" in the folder or the name must not take part in any fill.
+    filePath = QDir::tempPath() + QLatin1Char('/') + packageBaseName(replyHash) + exeSuffix;
+    return filePath;
+}
+
+void VersionUpdate::download()
+{
+    CrashTraceScope trace(QStringLiteral("VersionUpdate::download()"));
+    const QString urlText = replyHash.value(QStringLiteral("DownloadURL")).toString();
+    const QUrl url(urlText, QUrl::TolerantMode);
+    if (!url.isValid())
+        return;
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+        qWarning().noquote() << "The package address" << urlText << "is not http or https";
+        return;
+    }
+    const QString path = getUpdateFilePath();
+    qDebug().noquote() << "下载路径-------------------------------------------：" << path;
+    if (path.isEmpty())
+        return;
+    startTime = QDateTime::currentDateTime();
+}
+
+void VersionUpdate::stopDownload()
+{
+    CrashTraceScope trace(QStringLiteral("VersionUpdate::stopDownload()"));
+}
+
+void VersionUpdate::onUpdateProgress(qint64 bytesReceived, qint64 bytesTotal,
+                                     qint64 bytesTimeReceived, qint64 bytesTimeTotal)
+{
+    CrashTraceScope trace(QStringLiteral("VersionUpdate::onUpdateProgress()"));
+    QString text;
+    if (bytesTimeReceived > 0)
+        text = calculateTimeRemaining(bytesTimeReceived, bytesTimeTotal);
+    double progress = 0.0;
+    {
+        CrashTraceScope progressTrace(QStringLiteral("VersionUpdate::calculateProgress()"));
+        if (bytesTotal != 0)
+            progress = float(bytesReceived) / float(bytesTotal);
+    }
+    emit updateProgress(QLatin1Char(' ') + text + QLatin1Char(' '), progress, QString());
+}
+
+void VersionUpdate::onFinished()
+{
+    CrashTraceScope trace(QStringLiteral("VersionUpdate::onFinished()"));
+    emit updateProgress(QString(), 1.0, filePath);
+}
+
+QString VersionUpdate::calculateTimeRemaining(qint64 received, qint64 total)
+{
+    CrashTraceScope trace(QStringLiteral("VersionUpdate::calculateTimeRemaining()"));
+    const qint64 elapsed = startTime.msecsTo(QDateTime::currentDateTime());
+    if (elapsed <= 0)
+        return {};
+    const double speed = double(received) / double(elapsed);
+    const double seconds = double(total - received) / speed / 1000.0;
+    qDebug() << "calculateTimeRemaining" << seconds << elapsed;
+    return remainingTimeText(seconds);
+}
+
+QString VersionUpdate::remainingTimeText(double seconds)
+{
+    if (seconds > 7200.0)
+        return tr("about %1 hours").arg(countOf(seconds / 3600 + 0.5));
+    if (seconds > 60.0) {
+        const int minutes = countOf(seconds / 60 + 0.5);
+        return minutes > 1 ? tr("%1 minutes").arg(minutes) : tr("1 minute");
+    }
+    const int wholeSeconds = countOf(seconds + 0.5);
+    return wholeSeconds > 1 ? tr("%1 seconds").arg(wholeSeconds) : tr("1 second");
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QVariantHash>
+
+// Turns the update server's reply into the offer and the package path, and the download task's
+// byte counts into a progress fraction and a remaining-time text.
+class VersionUpdate : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VersionUpdate(QObject *parent = nullptr);
+
+    bool parseServerReply(const QByteArray &body);
+    QVariantHash reply() const { return replyHash; }
+
+    void download();
+    QString getUpdateFilePath();
+    void stopDownload();
+
+    // The translated text for a number of seconds still to go.
+    static QString remainingTimeText(double seconds);
+
+signals:
+    void updateProgress(const QString &timeRemaining, double progress,
+                        const QString &installerFile = QString());
+
+public slots:
+    void onUpdateProgress(qint64 bytesReceived, qint64 bytesTotal, qint64 bytesTimeReceived,
+                          qint64 bytesTimeTotal);
+    void onFinished();
+
+private:
+    QString calculateTimeRemaining(qint64 received, qint64 total);
+    QString packageNameProblem() const;
+
+    QVariantHash replyHash;
+    QDateTime startTime;
+    QString filePath;
+};

@@ -1,0 +1,170 @@
+#include "update/versionupdate.h"
+
+#include <QtTest>
+
+class tst_VersionUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void packagePath_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("name and version")
+            << QByteArray(R"({"LanchApplication":"App.exe","Version":"3.0"})") << "App3.0.exe";
+        QTest::newRow("upper-case suffix stays")
+            << QByteArray(R"({"LanchApplication":"App.EXE","Version":"3.0"})") << "App.EXE3.0.exe";
+        QTest::newRow("missing keys are empty") << QByteArray("{}") << ".exe";
+    }
+
+    void packagePath()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, fileName);
+        VersionUpdate update;
+        update.parseServerReply(reply);
+        QCOMPARE(update.getUpdateFilePath(), QDir::tempPath() + '/' + fileName);
+    }
+
+    void unsafePackageNameIsRefused_data()
+    {
+        QTest::addColumn<QString>("launch");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("parent folder") << "../../evil.exe"
+                                       << "1.0";
+        QTest::newRow("backslash") << "..\\evil.exe"
+                                   << "1.0";
+        QTest::newRow("sub-folder") << "sub/setup.exe"
+                                    << "1.0";
+        QTest::newRow("absolute") << "/etc/setup.exe"
+                                  << "1.0";
+        QTest::newRow("drive") << "C:setup.exe"
+                               << "1.0";
+        QTest::newRow("dots in version") << "setup.exe"
+                                         << "..";
+        QTest::newRow("slash in version") << "setup.exe"
+                                          << "1/2";
+        QTest::newRow("dots formed by joining") << "setup."
+                                                << ".1";
+        QTest::newRow("pipe") << "set|up.exe"
+                              << "1.0";
+        QTest::newRow("asterisk") << "setup.exe"
+                                  << "1.*";
+        QTest::newRow("control character") << "set\nup.exe"
+                                           << "1.0";
+    }
+
+    // An update with such a name counts as none, and no path is handed out for it.
+    void unsafePackageNameIsRefused()
+    {
+        QFETCH(QString, launch);
+        QFETCH(QString, version);
+        const QJsonObject reply { { "NeedUpdate", 1 },
+                                  { "LanchApplication", launch },
+                                  { "Version", version },
+                                  { "DownloadURL", "http://127.0.0.1:9/setup.exe" } };
+        VersionUpdate update;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^The update is refused: .*unsafe",
+                                                QRegularExpression::DotMatchesEverythingOption));
+        QVERIFY(!update.parseServerReply(QJsonDocument(reply).toJson()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^No package path: "));
+        QCOMPARE(update.getUpdateFilePath(), QString());
+    }
+
+    void remainingTimeText_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("60 s") << 60.0 << "60 seconds";
+        QTest::newRow("just above 60 s") << 60.001 << "1 minute";
+        QTest::newRow("89.9 s") << 89.9 << "1 minute";
+        QTest::newRow("90 s") << 90.0 << "2 minutes";
+        QTest::newRow("5400 s") << 5400.0 << "90 minutes";
+        QTest::newRow("7200 s") << 7200.0 << "120 minutes";
+        QTest::newRow("7201 s") << 7201.0 << "about 2 hours";
+        QTest::newRow("9000 s") << 9000.0 << "about 3 hours";
+        QTest::newRow("1.4 s") << 1.4 << "1 second";
+        QTest::newRow("1.5 s") << 1.5 << "2 seconds";
+        QTest::newRow("0 s") << 0.0 << "1 second";
+        QTest::newRow("negative") << -42.0 << "1 second";
+        QTest::newRow("beyond the count's range") << 1e30 << "about 2147483647 hours";
+    }
+
+    void remainingTimeText()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(VersionUpdate::remainingTimeText(seconds), text);
+    }
+
+    void progress_data()
+    {
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("timeReceived");
+        QTest::addColumn<double>("progress");
+        QTest::newRow("a quarter") << qint64(50) << qint64(200) << qint64(0) << 0.25;
+        QTest::newRow("single precision")
+            << qint64(1) << qint64(3) << qint64(0) << double(1.0f / 3.0f);
+        QTest::newRow("nothing known yet") << qint64(0) << qint64(0) << qint64(0) << 0.0;
+        // Speed figures before the download has started give no time text either.
+        QTest::newRow("speed figures, no start") << qint64(10) << qint64(20) << qint64(5) << 0.5;
+    }
+
+    // No remaining time yet: the text is just the two spaces around it.
+    void progress()
+    {
+        QFETCH(qint64, received);
+        QFETCH(qint64, total);
+        QFETCH(qint64, timeReceived);
+        QFETCH(double, progress);
+        VersionUpdate update;
+        QSignalSpy spy(&update, &VersionUpdate::updateProgress);
+        update.onUpdateProgress(received, total, timeReceived, total - received);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("  "));
+        QCOMPARE(spy.at(0).at(1).toDouble(), progress);
+        QCOMPARE(spy.at(0).at(2).toString(), QString());
+    }
+
+    void finishedCarriesThePackagePath()
+    {
+        VersionUpdate update;
+        update.parseServerReply(R"({"LanchApplication":"setup.exe","Version":"2.0"})");
+        const QString path = update.getUpdateFilePath();
+        QSignalSpy spy(&update, &VersionUpdate::updateProgress);
+        update.onFinished();
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(spy.at(0).at(0).toString().isNull());
+        QCOMPARE(spy.at(0).at(1).toDouble(), 1.0);
+        QCOMPARE(spy.at(0).at(2).toString(), path);
+    }
+
+    void downloadAddressMustBeHttp_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file") << "file:///etc/passwd";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/setup.exe";
+    }
+
+    void downloadAddressMustBeHttp()
+    {
+        QFETCH(QString, address);
+        const QJsonObject reply { { "NeedUpdate", 1 },
+                                  { "LanchApplication", "setup.exe" },
+                                  { "Version", "2.0" },
+                                  { "DownloadURL", address } };
+        VersionUpdate update;
+        QVERIFY(update.parseServerReply(QJsonDocument(reply).toJson()));
+        QTest::ignoreMessage(
+            QtWarningMsg, qPrintable("The package address " + address + " is not http or https"));
+        update.download();
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_VersionUpdate)
+#include "tst_versionupdate.moc"
