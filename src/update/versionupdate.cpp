@@ -1,6 +1,7 @@
 #include "versionupdate.h"
 
 #include "app/crashtracescope.h"
+#include "update/download.h"
 
 #include <QDebug>
 #include <QDir>
@@ -52,6 +53,8 @@ VersionUpdate::VersionUpdate(QObject *parent)
     : QObject(parent)
 {
 }
+
+VersionUpdate::~VersionUpdate() = default;
 
 bool VersionUpdate::parseServerReply(const QByteArray &body)
 {
@@ -109,16 +112,26 @@ void VersionUpdate::download()
         qWarning().noquote() << "The package address" << urlText << "is not http or https";
         return;
     }
+    const qint64 size = qint64(replyHash.value(QStringLiteral("FileSize")).toULongLong());
     const QString path = getUpdateFilePath();
     qDebug().noquote() << "下载路径-------------------------------------------：" << path;
     if (path.isEmpty())
         return;
+    if (!downloadTask) {
+        downloadTask = std::make_unique<Download>(urlText, path, size);
+        connect(downloadTask.get(), &Download::finished, this, &VersionUpdate::onFinished);
+        connect(downloadTask.get(), &Download::downloadProgress, this,
+                &VersionUpdate::onUpdateProgress);
+    }
+    downloadTask->start();
     startTime = QDateTime::currentDateTime();
 }
 
 void VersionUpdate::stopDownload()
 {
     CrashTraceScope trace(QStringLiteral("VersionUpdate::stopDownload()"));
+    if (downloadTask)
+        downloadTask->stop();
 }
 
 void VersionUpdate::onUpdateProgress(qint64 bytesReceived, qint64 bytesTotal,

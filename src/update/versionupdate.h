@@ -4,6 +4,10 @@
 #include <QObject>
 #include <QVariantHash>
 
+#include <memory>
+
+class Download;
+
 // Turns the update server's reply into the offer and the package path, and the download task's
 // byte counts into a progress fraction and a remaining-time text.
 class VersionUpdate : public QObject
@@ -12,6 +16,7 @@ class VersionUpdate : public QObject
 
 public:
     explicit VersionUpdate(QObject *parent = nullptr);
+    ~VersionUpdate() override;
 
     bool parseServerReply(const QByteArray &body);
     QVariantHash reply() const { return replyHash; }
@@ -36,6 +41,8 @@ private:
     QString calculateTimeRemaining(qint64 received, qint64 total);
     QString packageNameProblem() const;
 
+    // Made by the first download and kept: later downloads restart the same transfer.
+    std::unique_ptr<Download> downloadTask;
     QVariantHash replyHash;
     QDateTime startTime;
     QString filePath;

@@ -1,3 +1,4 @@
+#include "hostlink/pluginhelp.h"
 #include "update/versionupdate.h"
 
 #include <QtTest>
@@ -6,8 +7,20 @@ class tst_VersionUpdate : public QObject
 {
     Q_OBJECT
 
+private:
+    QTemporaryDir m_base;
+
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // The process's one plug-in loader gets the test download and relay plug-ins.
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString folder = m_base.filePath("PublicPlugin");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString plugin : { TEST_BULKFETCH_PLUGIN, TEST_TASKRELAY_PLUGIN })
+            QVERIFY(QFile::copy(plugin, folder + '/' + QFileInfo(plugin).fileName()));
+        QVERIFY(PluginHelp::getInstance(m_base.path(), {})->getBulkFetchPlugin());
+    }
 
     void packagePath_data()
     {
@@ -142,6 +155,33 @@ private slots:
         QVERIFY(spy.at(0).at(0).toString().isNull());
         QCOMPARE(spy.at(0).at(1).toDouble(), 1.0);
         QCOMPARE(spy.at(0).at(2).toString(), path);
+    }
+
+    // Progress and the end of the transfer come from the plug-in through the one download task.
+    void downloadReportsThroughUpdateProgress()
+    {
+        VersionUpdate update;
+        const QJsonObject reply { { "NeedUpdate", 1 },
+                                  { "LanchApplication", "setup.exe" },
+                                  { "Version", "2.0" },
+                                  { "FileSize", 100 },
+                                  { "DownloadURL", "http://127.0.0.1:9/setup.exe" } };
+        QVERIFY(update.parseServerReply(QJsonDocument(reply).toJson()));
+        QSignalSpy spy(&update, &VersionUpdate::updateProgress);
+        update.download();
+        auto *plugin
+            = dynamic_cast<QObject *>(PluginHelp::getInstance({}, {})->getBulkFetchPlugin());
+        QVERIFY(plugin);
+        const QString url = "http://127.0.0.1:9/setup.exe";
+        QMetaObject::invokeMethod(plugin, "sigProgressChange", Q_ARG(QString, url),
+                                  Q_ARG(quint64, 100), Q_ARG(quint64, 25));
+        QVERIFY(spy.wait());
+        QCOMPARE(spy.at(0), (QVariantList { "  ", 0.25, QString() }));
+        QMetaObject::invokeMethod(plugin, "sigFinish", Q_ARG(QString, QString()),
+                                  Q_ARG(QString, url), Q_ARG(QVariantMap, {}));
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy.at(1), (QVariantList { QString(), 1.0, QDir::tempPath() + "/setup2.0.exe" }));
+        update.stopDownload();
     }
 
     void downloadAddressMustBeHttp_data()
