@@ -1,0 +1,6 @@
+#include "chrome/cmenu.h"
+
+bool CMenu::event(QEvent *event)
+{
+    return QWidget::event(event);
+}

@@ -1,0 +1,6 @@
+#include "chrome/shadowwidget.h"
+
+ShadowWidget::ShadowWidget()
+    : QWidget(nullptr)
+{
+}
