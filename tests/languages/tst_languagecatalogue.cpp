@@ -1,5 +1,9 @@
 #include "chrome/languagecatalogue.h"
+#include "qmlui/loadingbox.h"
+#include "qmlui/rectangleitem.h"
 
+#include <QQuickItem>
+#include <QQuickWidget>
 #include <QtEndian>
 #include <QtTest>
 
@@ -49,6 +53,16 @@ const Entry entries[] = {
     { "VersionUpdate", "about one hour", "about one hour" },
 };
 
+// Whether any item of the view shows exactly this text.
+bool showsText(const QQuickItem *item, const QString &text)
+{
+    if (item->property("text").toString() == text)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(),
+                       [&](const QQuickItem *child) { return showsText(child, text); });
+}
+
 bool isTitle(const Entry &entry)
 {
     return qstrcmp(entry.context, "FramelessWindow") == 0;
@@ -77,7 +91,11 @@ class tst_LanguageCatalogue : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        RectangleItem::registerType();
+    }
 
     void everyCatalogueHoldsItsEntries_data()
     {
@@ -168,6 +186,33 @@ private slots:
         QCOMPARE(LanguageCatalogue::install(translator, code), installed);
         QCOMPARE(QCoreApplication::translate("LoadingBox", "Checking for updatable version"),
                  loadingText);
+        QCoreApplication::removeTranslator(&translator);
+    }
+
+    void loadingViewShowsTheCatalogueText_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en") << "en"
+                            << "Check for Updates";
+        QTest::newRow("jp") << "jp"
+                            << "アップデートを確認しています...";
+        QTest::newRow("code without a catalogue") << "xx"
+                                                  << "Checking for updatable version";
+    }
+
+    void loadingViewShowsTheCatalogueText()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+
+        QTranslator translator;
+        LanguageCatalogue::install(translator, code);
+        LoadingBox box;
+        auto *view = box.findChild<QQuickWidget *>();
+        QVERIFY(view);
+        QCOMPARE(view->status(), QQuickWidget::Ready);
+        QVERIFY(showsText(view->rootObject(), expected));
         QCoreApplication::removeTranslator(&translator);
     }
 

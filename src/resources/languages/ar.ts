@@ -123,11 +123,11 @@
     <name>VersionUpdate</name>
     <message>
         <source>%1 minutes</source>
-        <translation>%1 دقيقة</translation>
+        <translation>%1 دقائق</translation>
     </message>
     <message>
         <source>%1 seconds</source>
-        <translation>%1 ثانية</translation>
+        <translation>%1 ثوانٍ</translation>
     </message>
     <message>
         <source>1 minute</source>
@@ -139,7 +139,7 @@
     </message>
     <message>
         <source>about %1 hours</source>
-        <translation>حوالي %1 ساعة</translation>
+        <translation>حوالي %1 ساعات</translation>
     </message>
     <message>
         <source>about one hour</source>

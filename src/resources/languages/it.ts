@@ -51,7 +51,7 @@
     </message>
     <message>
         <source>Installation requires a restart of the program, do you want to continue?</source>
-        <translation>L'installazione richiede il riavvio del programma. Vuoi continuare?</translation>
+        <translation>L'installazione richiede il riavvio del programma. Vuoi davvero continuare?</translation>
     </message>
     <message>
         <source>Later</source>
