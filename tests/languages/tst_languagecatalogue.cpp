@@ -1,6 +1,7 @@
 #include "chrome/languagecatalogue.h"
 #include "qmlui/loadingbox.h"
 #include "qmlui/rectangleitem.h"
+#include "update/versionupdate.h"
 
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -229,38 +230,27 @@ private slots:
     void remainingTimeTexts_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("de minutes") << "de"
-                                    << "%1 minutes" << 90 << "90 Minuten";
-        QTest::newRow("de seconds") << "de"
-                                    << "%1 seconds" << 2 << "2 Sekunden";
-        QTest::newRow("de one minute") << "de"
-                                       << "1 minute" << -1 << "1 Minute";
-        QTest::newRow("de hours") << "de"
-                                  << "about %1 hours" << 3 << "etwa 3 Stunden";
-        QTest::newRow("jp minutes") << "jp"
-                                    << "%1 minutes" << 120 << "120 分";
-        QTest::newRow("jp one second") << "jp"
-                                       << "1 second" << -1 << "1 秒";
-        QTest::newRow("jp hours") << "jp"
-                                  << "about %1 hours" << 2 << "約 2 時間";
+        QTest::newRow("de minutes") << "de" << 5400.0 << "90 Minuten";
+        QTest::newRow("de one minute") << "de" << 70.0 << "1 Minute";
+        QTest::newRow("de seconds") << "de" << 1.5 << "2 Sekunden";
+        QTest::newRow("de hours") << "de" << 7201.0 << "etwa 2 Stunden";
+        QTest::newRow("jp minutes") << "jp" << 7200.0 << "120 分";
+        QTest::newRow("jp one second") << "jp" << 1.4 << "1 秒";
+        QTest::newRow("jp hours") << "jp" << 10000.0 << "約 3 時間";
+        QTest::newRow("no catalogue") << "xx" << 90.0 << "2 minutes";
     }
 
     void remainingTimeTexts()
     {
         QFETCH(QString, code);
-        QFETCH(QString, source);
-        QFETCH(int, count);
+        QFETCH(double, seconds);
         QFETCH(QString, expected);
 
         QTranslator translator;
-        QVERIFY(LanguageCatalogue::install(translator, code));
-        QString text = QCoreApplication::translate("VersionUpdate", source.toUtf8().constData());
-        if (count >= 0)
-            text = text.arg(count);
-        QCOMPARE(text, expected);
+        LanguageCatalogue::install(translator, code);
+        QCOMPARE(VersionUpdate::remainingTimeText(seconds), expected);
         QCoreApplication::removeTranslator(&translator);
     }
 };
