@@ -326,8 +326,9 @@ private slots:
         QSignalSpy info(&manager, &UpdateManager::updateInfo);
         QSignalSpy errors(&manager, &UpdateManager::errorInfo);
         manager.checkUpdate(0);
+        QTRY_COMPARE(errors.size(), 1);
+        // The request is not aborted: it still reaches the server.
         QTRY_COMPARE(server.targets().size(), 1);
-        QVERIFY(errors.wait());
         QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Connection timed out"));
 
         auto *network = manager.findChild<QNetworkAccessManager *>();
