@@ -1,5 +1,39 @@
-// Placeholder entry point: replaced by the full mode test and start-up sequence.
-int main()
+#include "app/crashhandler.h"
+#include "app/crashtracescope.h"
+#include "app/guistartup.h"
+#include "app/logsetup.h"
+#include "app/processmode.h"
+#include "app/workermode.h"
+
+#include <logmanager.h>
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
 {
-    return -1;
+    CrashTraceScope trace(
+        QStringLiteral("MainWindow::int main(int argc, char *argv[])-Version:V2.0.0.0"));
+
+    switch (processMode(argc, argv)) {
+    case ProcessMode::Worker:
+        return runWorkerMode(argc, argv);
+    case ProcessMode::Rejected:
+        return -1;
+    case ProcessMode::Gui:
+        break;
+    }
+
+    const GuiArguments arguments = guiArguments(argv);
+    applyScreenScaling();
+    QApplication app(argc, argv);
+    installCrashHandler();
+    setApplicationNames(arguments);
+
+    LogManager logManager;
+    startLog(logManager);
+
+    const QFont font = applicationFont();
+    QApplication::setFont(font);
+
+    return app.exec();
 }

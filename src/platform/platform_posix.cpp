@@ -1,16 +1,96 @@
 #include "platform.h"
 
+#include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace Platform {
 
-ScreenMeasures primaryScreenMeasures()
+namespace {
+
+CrashCallback crashCallback = nullptr;
+
+constexpr int fatalSignals[] = { SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL };
+
+void onFatalSignal(int signalNumber)
 {
-    return {};
+    if (crashCallback)
+        crashCallback();
+    // The handler was reset to the default action on entry, and the signal stays blocked until we
+    // return, so the process dies of this same signal right after the report.
+    raise(signalNumber);
 }
 
-void installCrashFilter(CrashCallback)
+// Runs the report on its own stack, so that a stack overflow can still be reported.
+void useAlternateSignalStack()
 {
+    static char stack[128 * 1024];
+    stack_t alternate = {};
+    alternate.ss_sp = stack;
+    alternate.ss_size = sizeof stack;
+    sigaltstack(&alternate, nullptr);
+}
+
+// Qt's own logical scaling, the nearest thing here to the desktop scaling that makes Windows
+// report a logical width below the physical one.
+double scaleFactor()
+{
+    const char *text = std::getenv("QT_SCALE_FACTOR");
+    const double factor = text ? std::atof(text) : 0.0;
+    return factor > 0.0 ? factor : 1.0;
+}
+
+// The X display's width in pixels, or 0 without one. libX11 is opened at run time so that the
+// updater neither links against it nor needs a display.
+int displayWidth()
+{
+    void *library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!library)
+        return 0;
+    using OpenDisplay = void *(*)(const char *);
+    using DefaultScreen = int (*)(void *);
+    using DisplayWidth = int (*)(void *, int);
+    using CloseDisplay = int (*)(void *);
+    auto open = reinterpret_cast<OpenDisplay>(dlsym(library, "XOpenDisplay"));
+    auto screen = reinterpret_cast<DefaultScreen>(dlsym(library, "XDefaultScreen"));
+    auto width = reinterpret_cast<DisplayWidth>(dlsym(library, "XDisplayWidth"));
+    auto close = reinterpret_cast<CloseDisplay>(dlsym(library, "XCloseDisplay"));
+    int result = 0;
+    void *display = (open && screen && width && close) ? open(nullptr) : nullptr;
+    if (display) {
+        result = width(display, screen(display));
+        close(display);
+    }
+    dlclose(library);
+    return result;
+}
+
+} // namespace
+
+ScreenMeasures primaryScreenMeasures()
+{
+    ScreenMeasures measures;
+    measures.physicalWidth = displayWidth();
+    measures.logicalWidth = int(measures.physicalWidth / scaleFactor());
+    return measures;
+}
+
+void installCrashFilter(CrashCallback callback)
+{
+    crashCallback = callback;
+    useAlternateSignalStack();
+
+    struct sigaction action = {};
+    action.sa_handler = onFatalSignal;
+    // A fault inside the report itself then ends the process instead of re-entering it.
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : fatalSignals)
+        sigaddset(&action.sa_mask, signalNumber);
+    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    for (const int signalNumber : fatalSignals)
+        sigaction(signalNumber, &action, nullptr);
 }
 
 void terminateOwnProcess()
