@@ -29,8 +29,3 @@ void setApplicationNames(const GuiArguments &arguments)
     QCoreApplication::setOrganizationDomain(QLatin1String(organisationDomain));
     QCoreApplication::setApplicationName(arguments.application);
 }
-
-QFont applicationFont()
-{
-    return QFont(QStringLiteral("Microsoft YaHei"), 12, QFont::Normal, false);
-}

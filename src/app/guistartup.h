@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QFont>
-
 struct GuiArguments;
 
 // Sets the high-DPI attributes when the primary screen asks for them; call before the
@@ -9,6 +7,3 @@ struct GuiArguments;
 void applyScreenScaling();
 
 void setApplicationNames(const GuiArguments &arguments);
-
-// The application's default font; a host "setStyle" command may later change its family.
-QFont applicationFont();

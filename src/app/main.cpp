@@ -4,6 +4,7 @@
 #include "app/logsetup.h"
 #include "app/processmode.h"
 #include "app/workermode.h"
+#include "chrome/appfont.h"
 
 #include <logmanager.h>
 
