@@ -17,8 +17,11 @@ ProxyClient::ProxyClient(const QUrl &url, const QString &name, QObject *parent)
     connect(&m_webSocket, &QWebSocket::connected, this, &ProxyClient::onConnected, unique);
     connect(&m_webSocket, &QWebSocket::disconnected, this, &ProxyClient::closed, unique);
     connect(this, &ProxyClient::sRequest, this, &ProxyClient::onTextMessageSendRequest, unique);
+    // Queued: a command handler may run a modal box, and the socket reads no further frames
+    // while one of its own signals is still being handled.
     connect(&m_webSocket, &QWebSocket::textMessageReceived, this,
-            &ProxyClient::onTextMessageReceived, unique);
+            &ProxyClient::onTextMessageReceived,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     connect(this, &ProxyClient::sOpenWebSocket, this, &ProxyClient::onOpenWebSocket, unique);
     // Errors only get a log line: a refused connection still ends in disconnected (and so
     // closed), and an unusable address leaves the client unconnected.
