@@ -25,6 +25,10 @@ function(updater_add_plugin name)
         PREFIX ""
         LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIR}
         RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIR})
+    # Only the shipped plug-ins are installed; test plug-ins name a folder of their own.
+    if(arg_OUTPUT_DIR STREQUAL UPDATER_PLUGIN_DIR)
+        install(TARGETS ${name} LIBRARY DESTINATION PublicPlugin RUNTIME DESTINATION PublicPlugin)
+    endif()
 endfunction()
 
 # A QtTest executable registered with CTest; it runs offscreen with its own temporary home so it

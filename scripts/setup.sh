@@ -13,6 +13,8 @@ packages=(
     qml6-module-qtqml-workerscript qml6-module-qtquick-window qml6-module-qtquick-layouts
     # a real X server, pointer events and fonts for the dialog tests and the demo
     xvfb xauth xdotool x11-utils fonts-noto-core fonts-noto-cjk
+    # the demo's pictures of each dialog (import)
+    imagemagick
     # a system tray inside Xvfb, for the tray icon click test
     trayer
     # a common HTTP server for downloads, and curl as the download benchmark's peer

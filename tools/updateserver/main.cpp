@@ -57,7 +57,8 @@ int main(int argc, char *argv[])
         "are required; \"notes\", \"releaseDate\" (\"ddd, dd MMM yyyy hh:mm:ss GMT\"), "
         "\"downloadUrl\" (replaces the served package address), \"md5\" (replaces the "
         "package's digest), \"salt\" and \"company\" (the signing salt and the name put in "
-        "its %7) are optional."));
+        "its %7) are optional; \"rateLimit\" serves the package at most that many bytes per "
+        "second."));
     parser.addHelpOption();
     const QCommandLineOption configOption(QStringLiteral("config"),
                                           QStringLiteral("The release config (JSON)."),
@@ -90,6 +91,7 @@ int main(int argc, char *argv[])
     }
     const QHostAddress address(QHostAddress::LocalHost);
     PackageServer packageServer;
+    packageServer.setRateLimit(updateServer.rateLimit());
     if (!packageServer.start(updateServer.packagePath(), address, quint16(packagePortWanted),
                              &error)) {
         err << "updateserver: " << error << '\n';

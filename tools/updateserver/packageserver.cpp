@@ -151,28 +151,29 @@ bool PackageServer::writeConfig(const QString &packagePath, const QHostAddress &
         return false;
     }
     const QString work = m_workDir.path();
-    QString config
-        = QStringLiteral("daemon off;\n"
-                         "worker_processes 1;\n"
-                         "pid \"%1/nginx.pid\";\n"
-                         "error_log \"%1/error.log\" warn;\n"
-                         "events { worker_connections 256; }\n"
-                         "http {\n"
-                         "    access_log off;\n"
-                         "    client_body_temp_path \"%1/client_body\";\n"
-                         "    proxy_temp_path \"%1/proxy\";\n"
-                         "    fastcgi_temp_path \"%1/fastcgi\";\n"
-                         "    uwsgi_temp_path \"%1/uwsgi\";\n"
-                         "    scgi_temp_path \"%1/scgi\";\n"
-                         "    default_type application/octet-stream;\n"
-                         "    sendfile on;\n"
-                         "    server {\n"
-                         "        listen %2:%3;\n"
-                         "        location = \"/%4\" { alias \"%5\"; }\n"
-                         "        location / { return 404; }\n"
-                         "    }\n"
-                         "}\n")
-              .arg(work, hostText(address), QString::number(port), fileName, packagePath);
+    QString config = QStringLiteral("daemon off;\n"
+                                    "worker_processes 1;\n"
+                                    "pid \"%1/nginx.pid\";\n"
+                                    "error_log \"%1/error.log\" warn;\n"
+                                    "events { worker_connections 256; }\n"
+                                    "http {\n"
+                                    "    access_log off;\n"
+                                    "    client_body_temp_path \"%1/client_body\";\n"
+                                    "    proxy_temp_path \"%1/proxy\";\n"
+                                    "    fastcgi_temp_path \"%1/fastcgi\";\n"
+                                    "    uwsgi_temp_path \"%1/uwsgi\";\n"
+                                    "    scgi_temp_path \"%1/scgi\";\n"
+                                    "    default_type application/octet-stream;\n"
+                                    "    sendfile on;\n"
+                                    "    server {\n"
+                                    "        listen %2:%3;\n"
+                                    "        limit_rate %6;\n"
+                                    "        location = \"/%4\" { alias \"%5\"; }\n"
+                                    "        location / { return 404; }\n"
+                                    "    }\n"
+                                    "}\n")
+                         .arg(work, hostText(address), QString::number(port), fileName, packagePath,
+                              QString::number(m_rateLimit));
     QFile file(work + QStringLiteral("/nginx.conf"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(config.toUtf8()) != config.toUtf8().size()) {

@@ -21,6 +21,9 @@ public:
     // False, with the reason in *error, when it does not.
     bool start(const QString &packagePath, const QHostAddress &address, quint16 port,
                QString *error);
+    // Serves the file at most that fast (bytes per second; 0, the default, for no limit), so a
+    // person can watch a small download. Takes effect at start.
+    void setRateLimit(qint64 bytesPerSecond) { m_rateLimit = bytesPerSecond; }
     QUrl packageUrl() const { return m_url; }
     quint16 port() const { return quint16(m_url.port()); }
 
@@ -37,4 +40,5 @@ private:
     QProcess m_nginx;
     QNetworkAccessManager m_network;
     QUrl m_url;
+    qint64 m_rateLimit = 0;
 };

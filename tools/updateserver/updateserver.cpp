@@ -69,6 +69,11 @@ bool UpdateServer::loadConfig(const QString &configPath, QString *error)
     return true;
 }
 
+qint64 UpdateServer::rateLimit() const
+{
+    return qMax<qint64>(0, m_config.value(QLatin1String("rateLimit")).toInteger());
+}
+
 quint16 UpdateServer::listen(const QHostAddress &address, quint16 port)
 {
     return m_server.listen(address, port);

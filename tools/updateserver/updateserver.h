@@ -19,6 +19,8 @@ public:
     QString packagePath() const { return m_packagePath; }
     // Where the package is served; the config's "downloadUrl", when set, wins.
     void setPackageUrl(const QUrl &url) { m_packageUrl = url; }
+    // The config's "rateLimit": bytes per second the package is served at, 0 for no limit.
+    qint64 rateLimit() const;
 
     quint16 listen(const QHostAddress &address, quint16 port);
 
