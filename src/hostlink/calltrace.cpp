@@ -14,10 +14,11 @@ struct ChannelTable
     QHash<QByteArray, CallTraceStack *> stacks;
 };
 
+// Never destroyed: a plug-in unloaded at exit may still pop its scope after static destructors ran.
 ChannelTable &channelTable()
 {
-    static ChannelTable table;
-    return table;
+    static auto *table = new ChannelTable;
+    return *table;
 }
 
 // Stacks live until the process ends, so callers may keep the pointer without the table's lock.
