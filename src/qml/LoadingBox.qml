@@ -17,11 +17,13 @@ Rectangle {
 
     anchors.fill: quickRoot
     color: globalStyle.getVariant("对话框背景颜色", "#2E2F30")
+    // Until the host sends a style, the gradient stops fall back to the base colour, so the
+    // dialog is never see-through.
     gradient: Gradient {
         orientation: globalStyle.getVariant("对话框背景颜色_orientation", "vertical") === "vertical"
                      ? Gradient.Vertical : Gradient.Horizontal
-        GradientStop { position: 0.0; color: globalStyle.getVariant("对话框背景颜色_gradientColor1", "transparent") }
-        GradientStop { position: 1.0; color: globalStyle.getVariant("对话框背景颜色_gradientColor2", "transparent") }
+        GradientStop { position: 0.0; color: globalStyle.getVariant("对话框背景颜色_gradientColor1", globalStyle.getVariant("对话框背景颜色", "#2E2F30")) }
+        GradientStop { position: 1.0; color: globalStyle.getVariant("对话框背景颜色_gradientColor2", globalStyle.getVariant("对话框背景颜色", "#2E2F30")) }
     }
     radius: globalStyle.getVariant("对话框边框圆角", 4)
     clip: true
@@ -69,8 +71,8 @@ Rectangle {
         gradient: Gradient {
             orientation: globalStyle.getVariant("分割线颜色_orientation", "vertical") === "vertical"
                          ? Gradient.Vertical : Gradient.Horizontal
-            GradientStop { position: 0.0; color: globalStyle.getVariant("分割线颜色_gradientColor1", "transparent") }
-            GradientStop { position: 1.0; color: globalStyle.getVariant("分割线颜色_gradientColor2", "transparent") }
+            GradientStop { position: 0.0; color: globalStyle.getVariant("分割线颜色_gradientColor1", globalStyle.getVariant("分割线颜色", "#0F0F10")) }
+            GradientStop { position: 1.0; color: globalStyle.getVariant("分割线颜色_gradientColor2", globalStyle.getVariant("分割线颜色", "#0F0F10")) }
         }
     }
 

@@ -16,11 +16,13 @@ Rectangle {
 
     anchors.fill: quickRoot
     color: globalStyle.getVariant("对话框背景颜色", "#2E2F30")
+    // Until the host sends a style, the gradient stops fall back to the base colour, so the
+    // dialog is never see-through.
     gradient: Gradient {
         orientation: globalStyle.getVariant("对话框背景颜色_orientation", "vertical") === "vertical"
                      ? Gradient.Vertical : Gradient.Horizontal
-        GradientStop { position: 0.0; color: globalStyle.getVariant("对话框背景颜色_gradientColor1", "transparent") }
-        GradientStop { position: 1.0; color: globalStyle.getVariant("对话框背景颜色_gradientColor2", "transparent") }
+        GradientStop { position: 0.0; color: globalStyle.getVariant("对话框背景颜色_gradientColor1", globalStyle.getVariant("对话框背景颜色", "#2E2F30")) }
+        GradientStop { position: 1.0; color: globalStyle.getVariant("对话框背景颜色_gradientColor2", globalStyle.getVariant("对话框背景颜色", "#2E2F30")) }
     }
     radius: globalStyle.getVariant("对话框边框圆角", 4)
     clip: true
@@ -84,8 +86,8 @@ Rectangle {
         gradient: Gradient {
             orientation: globalStyle.getVariant("分割线颜色_orientation", "vertical") === "vertical"
                          ? Gradient.Vertical : Gradient.Horizontal
-            GradientStop { position: 0.0; color: globalStyle.getVariant("分割线颜色_gradientColor1", "transparent") }
-            GradientStop { position: 1.0; color: globalStyle.getVariant("分割线颜色_gradientColor2", "transparent") }
+            GradientStop { position: 0.0; color: globalStyle.getVariant("分割线颜色_gradientColor1", globalStyle.getVariant("分割线颜色", "#0F0F10")) }
+            GradientStop { position: 1.0; color: globalStyle.getVariant("分割线颜色_gradientColor2", globalStyle.getVariant("分割线颜色", "#0F0F10")) }
         }
     }
 
@@ -143,8 +145,8 @@ Rectangle {
             gradient: Gradient {
                 orientation: globalStyle.getVariant("文本框背景颜色_orientation", "vertical") === "vertical"
                              ? Gradient.Vertical : Gradient.Horizontal
-                GradientStop { position: 0.0; color: globalStyle.getVariant("文本框背景颜色_gradientColor1", "transparent") }
-                GradientStop { position: 1.0; color: globalStyle.getVariant("文本框背景颜色_gradientColor2", "transparent") }
+                GradientStop { position: 0.0; color: globalStyle.getVariant("文本框背景颜色_gradientColor1", globalStyle.getVariant("文本框背景颜色", "#3B3C3D")) }
+                GradientStop { position: 1.0; color: globalStyle.getVariant("文本框背景颜色_gradientColor2", globalStyle.getVariant("文本框背景颜色", "#3B3C3D")) }
             }
             radius: globalStyle.getVariant("文本框边框圆角", 4)
             border.color: globalStyle.getVariant("文本框边框颜色", "#8372FF")
@@ -199,8 +201,8 @@ Rectangle {
                             gradient: Gradient {
                                 orientation: globalStyle.getVariant("滚动条背景颜色_orientation", "vertical") === "vertical"
                                              ? Gradient.Vertical : Gradient.Horizontal
-                                GradientStop { position: 0.0; color: globalStyle.getVariant("滚动条背景颜色_gradientColor1", "transparent") }
-                                GradientStop { position: 1.0; color: globalStyle.getVariant("滚动条背景颜色_gradientColor2", "transparent") }
+                                GradientStop { position: 0.0; color: globalStyle.getVariant("滚动条背景颜色_gradientColor1", globalStyle.getVariant("滚动条背景颜色", "transparent")) }
+                                GradientStop { position: 1.0; color: globalStyle.getVariant("滚动条背景颜色_gradientColor2", globalStyle.getVariant("滚动条背景颜色", "transparent")) }
                             }
                         }
                     }

@@ -39,6 +39,9 @@ private slots:
     void releasedDateFromDateText();
     void spinnerTurnsOnlyWhenSwitchedOn_data();
     void spinnerTurnsOnlyWhenSwitchedOn();
+    // Last: it fills the process-wide style dictionary.
+    void backgroundFill_data();
+    void backgroundFill();
 
 private:
     void send(MessageTipBase *dialog, const QString &eventName, const QVariant &value)
@@ -390,6 +393,31 @@ void tst_QmlViews::spinnerTurnsOnlyWhenSwitchedOn()
         QCOMPARE(spinner->property("angle").toInt(), 0);
     QCOMPARE(viewPosition(dialog.get(), QStringLiteral("spinner")), QPointF(30, 61));
     GlobalStyle::getInstance()->setVariant(QStringLiteral("是否开启旋转动画"), true);
+}
+
+// Rows build on each other: the dictionary only grows.
+void tst_QmlViews::backgroundFill_data()
+{
+    QTest::addColumn<QVariantMap>("style");
+    QTest::addColumn<QColor>("fill");
+
+    QTest::newRow("no host style: opaque base colour") << QVariantMap() << QColor(0x2E, 0x2F, 0x30);
+    QTest::newRow("host colour") << QVariantMap { { "对话框背景颜色", "#203040" } }
+                                 << QColor(0x20, 0x30, 0x40);
+    QTest::newRow("host gradient")
+        << QVariantMap { { "对话框背景颜色", "#FF0000,#FF0000,vertical" } } << QColor(Qt::red);
+}
+
+void tst_QmlViews::backgroundFill()
+{
+    QFETCH(QVariantMap, style);
+    QFETCH(QColor, fill);
+
+    GlobalStyle::getInstance()->applyStyle(style);
+    auto dialog = makeDialog(QStringLiteral("MessageBox"));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QTRY_COMPARE(quickWidget(dialog.get())->grabFramebuffer().pixelColor(10, 120), fill);
 }
 
 QTEST_MAIN(tst_QmlViews)

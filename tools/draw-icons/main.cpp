@@ -1,6 +1,5 @@
 // Draws the program's own icons with QPainter so they stay crisp at the sizes the views use.
 #include <QColor>
-#include <QConicalGradient>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -30,28 +29,21 @@ bool save(const QString &path, int size, int scale, const Painter &paint)
     return ok;
 }
 
-// A bright arc fading into its tail over a faint ring; it looks the same at any rotation step.
+// A bright quarter arc over a faint ring; it looks the same at every rotation step.
 void spinner(QPainter &p, qreal unit)
 {
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal size = 30 * unit;
     const qreal width = 3 * unit;
-    const QRectF ring(width / 2 + unit, width / 2 + unit, size - width - 2 * unit,
-                      size - width - 2 * unit);
+    const qreal inset = width / 2 + unit;
+    const QRectF ring(inset, inset, 30 * unit - 2 * inset, 30 * unit - 2 * inset);
 
     QColor track = accent;
-    track.setAlphaF(0.22);
-    p.setPen(QPen(track, width, Qt::SolidLine, Qt::FlatCap));
+    track.setAlphaF(0.3);
+    p.setPen(QPen(track, width));
     p.drawEllipse(ring);
 
-    QConicalGradient sweep(ring.center(), 90);
-    QColor tail = accent;
-    tail.setAlphaF(0.0);
-    sweep.setColorAt(0.0, accent.lighter(115));
-    sweep.setColorAt(0.75, tail);
-    sweep.setColorAt(1.0, tail);
-    p.setPen(QPen(QBrush(sweep), width, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(ring, 90 * 16, -270 * 16);
+    p.setPen(QPen(accent.lighter(125), width, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, 90 * 16, -100 * 16);
 }
 
 // Tray icon: a play triangle on a rounded accent tile.
