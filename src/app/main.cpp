@@ -5,6 +5,9 @@
 #include "app/processmode.h"
 #include "app/workermode.h"
 #include "chrome/appfont.h"
+#include "chrome/darkstyle.h"
+#include "qmlui/imagesmodule.h"
+#include "qmlui/rectangleitem.h"
 
 #include <logmanager.h>
 
@@ -33,8 +36,11 @@ int main(int argc, char *argv[])
     LogManager logManager;
     startLog(logManager);
 
+    registerImagesModule();
     const QFont font = applicationFont();
     QApplication::setFont(font);
+    QApplication::setStyle(new DarkStyle);
+    RectangleItem::registerType();
 
     return app.exec();
 }
