@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QQuickItem>
 #include <QTimer>
@@ -70,6 +71,17 @@ bool savePicture(MessageTipBase *dialog, const QString &path)
     const bool ok = picture.save(path);
     qInfo().noquote() << (ok ? "wrote" : "FAILED to write") << path;
     return ok;
+}
+
+// Moves the pointer over a button of the view, as a person about to click it would.
+void hover(MessageTipBase *dialog, const QString &button)
+{
+    auto *view = dialog->findChild<QuickWidget *>();
+    QQuickItem *item = view->rootObject()->findChild<QQuickItem *>(button);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
 }
 
 void applyHostStyle()
@@ -148,6 +160,10 @@ int main(int argc, char *argv[])
         box.setContext2Text(QObject::tr(
             "Installation requires a restart of the program, do you want to continue?"));
         ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("message-complete.png")));
+        box.show();
+        hover(&box, QStringLiteral("buttonLeft"));
+        ok &= savePicture(&box,
+                          out.filePath(prefix + QStringLiteral("message-complete-hover.png")));
     }
     {
         MessageTipBox box;
