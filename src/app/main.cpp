@@ -6,6 +6,7 @@
 #include "app/workermode.h"
 #include "chrome/appfont.h"
 #include "chrome/darkstyle.h"
+#include "controller/mainwindow.h"
 #include "qmlui/imagesmodule.h"
 #include "qmlui/rectangleitem.h"
 
@@ -41,6 +42,10 @@ int main(int argc, char *argv[])
     QApplication::setFont(font);
     QApplication::setStyle(new DarkStyle);
     RectangleItem::registerType();
+
+    // Never shown and never freed: it lives until the process ends.
+    auto *controller = new MainWindow(arguments.moduleName, arguments.hostUrl, arguments.language);
+    controller->hide();
 
     return app.exec();
 }
