@@ -77,6 +77,7 @@ RectangleItem {
     RectangleItem {
         id: highlightOverlay
 
+        objectName: "highlightOverlay"
         anchors.fill: parent
         visible: button.isHighlight
         color: button.style("按钮高亮-背景颜色", "transparent")
@@ -91,6 +92,7 @@ RectangleItem {
     RectangleItem {
         id: hoverOverlay
 
+        objectName: "hoverOverlay"
         anchors.fill: parent
         visible: false
         color: button.style("按钮悬浮-背景颜色", "transparent")
@@ -105,6 +107,7 @@ RectangleItem {
     RectangleItem {
         id: pressedOverlay
 
+        objectName: "pressedOverlay"
         anchors.fill: parent
         visible: false
         color: button.style("按钮选中-背景颜色", "#33000000")
@@ -119,6 +122,7 @@ RectangleItem {
     Text {
         id: label
 
+        objectName: "label"
         anchors.fill: parent
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

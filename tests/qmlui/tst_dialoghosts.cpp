@@ -32,7 +32,7 @@ private slots:
     void managerKnowsEveryDialog();
     void titleStripDragsBodyDoesNot_data();
     void titleStripDragsBodyDoesNot();
-    void onlyLeftButtonStartsDrag();
+    void onlyLeftPressOnNormalBoxDrags();
 };
 
 void tst_DialogHosts::frameless()
@@ -250,7 +250,7 @@ void tst_DialogHosts::titleStripDragsBodyDoesNot()
     QCOMPARE(dialog->pos(), drags ? start + QPoint(30, 20) : start);
 }
 
-void tst_DialogHosts::onlyLeftButtonStartsDrag()
+void tst_DialogHosts::onlyLeftPressOnNormalBoxDrags()
 {
     auto dialog = makeDialog(QStringLiteral("MessageBox"));
     dialog->move(200, 150);
@@ -274,6 +274,13 @@ void tst_DialogHosts::onlyLeftButtonStartsDrag()
     send(QEvent::MouseButtonRelease, Qt::LeftButton, start + QPoint(25, 30));
     send(QEvent::MouseMove, Qt::NoButton, start + QPoint(90, 90));
     QCOMPARE(dialog->pos(), start + QPoint(5, 20));
+
+    // A maximized box stays where it is.
+    dialog->setWindowState(Qt::WindowMaximized);
+    const QPoint maximized = dialog->pos();
+    send(QEvent::MouseButtonPress, Qt::LeftButton, maximized + QPoint(20, 10));
+    send(QEvent::MouseMove, Qt::LeftButton, maximized + QPoint(70, 60));
+    QCOMPARE(dialog->pos(), maximized);
 }
 
 QTEST_MAIN(tst_DialogHosts)

@@ -3,7 +3,10 @@
 #include "qmlui/qmleventmanager.h"
 #include "qmlui/qmlwidgetcreator.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +32,7 @@ private slots:
     void clickSendsButtonEvent();
     void hiddenButtonIgnoresClicks();
     void buttonRepaintsWhenItsColourChanges();
+    void hoverAndPressOverlays();
     void progressLine_data();
     void progressLine();
     void progressTextEventStopsFollowingProgress();
@@ -255,6 +259,53 @@ void tst_QmlViews::buttonRepaintsWhenItsColourChanges()
     // Nothing but the property changes; the item must ask for a repaint itself.
     viewItem(dialog.get(), QStringLiteral("buttonRight"))->setProperty("color", "#00FF00");
     QTRY_COMPARE(widget->grabFramebuffer().pixelColor(inside), QColor(0x00, 0xFF, 0x00));
+}
+
+void tst_QmlViews::hoverAndPressOverlays()
+{
+    GlobalStyle *style = GlobalStyle::getInstance();
+    style->setVariant(QStringLiteral("按钮悬浮-边框圆角"), 6);
+    style->setVariant(QStringLiteral("按钮悬浮-文字颜色"), QStringLiteral("transparent"));
+    style->setVariant(QStringLiteral("按钮高亮-文字颜色"), QStringLiteral("#FAFAFA"));
+    // Handlers read the style when they run, so it stays in place until the end.
+    const auto restore = qScopeGuard([style] {
+        style->setVariant(QStringLiteral("按钮悬浮-边框圆角"), 0);
+        style->setVariant(QStringLiteral("按钮悬浮-文字颜色"), QStringLiteral("#E3E3E3"));
+        style->setVariant(QStringLiteral("按钮高亮-文字颜色"), QStringLiteral("#E3E3E3"));
+    });
+    auto dialog = makeDialog(QStringLiteral("ProgressBox"));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+    QQuickItem *button = viewItem(dialog.get(), QStringLiteral("buttonRight"));
+    QQuickItem *hover = button->findChild<QQuickItem *>(QStringLiteral("hoverOverlay"));
+    QQuickItem *pressed = button->findChild<QQuickItem *>(QStringLiteral("pressedOverlay"));
+    QQuickItem *label = button->findChild<QQuickItem *>(QStringLiteral("label"));
+    QuickWidget *view = quickWidget(dialog.get());
+    const QPoint centre
+        = (viewPosition(dialog.get(), QStringLiteral("buttonRight")) + QPointF(60, 15)).toPoint();
+    const auto moveTo = [&](const QPoint &pos) {
+        QMouseEvent move(QEvent::MouseMove, pos, view->mapToGlobal(QPointF(pos)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    };
+
+    QVERIFY(!hover->isVisible());
+    moveTo(centre);
+    QVERIFY(hover->isVisible());
+    QCOMPARE(button->property("radius").toInt(), 6);
+    // "transparent" as the hover text colour keeps the button's own text colour.
+    QCOMPARE(label->property("color").value<QColor>(), QColor(0xFA, 0xFA, 0xFA));
+
+    QTest::mousePress(view, Qt::LeftButton, {}, centre);
+    QVERIFY(pressed->isVisible());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, centre);
+    QVERIFY(!pressed->isVisible());
+
+    moveTo(QPoint(10, 100));
+    QVERIFY(!hover->isVisible());
+    QCOMPARE(button->property("radius").toInt(), 0);
+    QCOMPARE(label->property("color").value<QColor>(), QColor(0xFA, 0xFA, 0xFA));
 }
 
 void tst_QmlViews::progressLine_data()
