@@ -6,6 +6,7 @@
 #include "app/workermode.h"
 #include "chrome/appfont.h"
 #include "chrome/darkstyle.h"
+#include "chrome/languagecatalogue.h"
 #include "controller/mainwindow.h"
 #include "qmlui/imagesmodule.h"
 #include "qmlui/rectangleitem.h"
@@ -13,6 +14,7 @@
 #include <logmanager.h>
 
 #include <QApplication>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -36,6 +38,9 @@ int main(int argc, char *argv[])
 
     LogManager logManager;
     startLog(logManager);
+
+    QTranslator translator;
+    LanguageCatalogue::install(translator, arguments.language);
 
     registerImagesModule();
     const QFont font = applicationFont();
