@@ -1,0 +1,8 @@
+#include "localeplugin.h"
+
+#include <QLocale>
+
+QString LocalePlugin::localeName() const
+{
+    return QLocale().name();
+}
