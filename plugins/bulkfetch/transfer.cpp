@@ -13,6 +13,7 @@ constexpr int progressIntervalMs = 100;
 constexpr int speedWindowMs = 1000;
 constexpr int maxRedirects = 10;
 constexpr qint64 readBufferSize = 1024 * 1024;
+constexpr qsizetype chunkSize = 256 * 1024;
 
 // Tests shorten these through the environment; the defaults are what ships.
 int tunable(const char *name, int fallback)
@@ -65,10 +66,15 @@ Transfer::Transfer(TransferJob job, QObject *parent)
     , m_job(std::move(job))
     , m_partPath(m_job.target + QLatin1String("_0"))
     , m_file(m_partPath)
+    , m_stallMs(stallTimeoutMs())
+    , m_chunk(chunkSize, Qt::Uninitialized)
 {
-    m_stallTimer.setSingleShot(true);
-    m_stallTimer.setInterval(stallTimeoutMs());
-    connect(&m_stallTimer, &QTimer::timeout, this, &Transfer::onStall);
+    // Checked now and then rather than re-armed on every chunk, which costs more at full speed.
+    m_stallTimer.setInterval(qBound(10, m_stallMs / 4, 1000));
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        if (m_sinceData.elapsed() >= m_stallMs)
+            onStall();
+    });
     m_progressTimer.setInterval(progressIntervalMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &Transfer::reportProgress);
     m_manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -83,7 +89,8 @@ void Transfer::start()
                  .arg(m_job.url.toString()));
         return;
     }
-    if (!m_file.open(QIODevice::ReadWrite)) {
+    // Chunks are large already; a second buffer would only copy them once more.
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         fail(QStringLiteral("cannot open \"%1\": %2").arg(m_partPath, m_file.errorString()));
         return;
     }
@@ -135,6 +142,7 @@ void Transfer::sendRequest()
     m_reply->setReadBufferSize(readBufferSize);
     connect(m_reply, &QNetworkReply::readyRead, this, &Transfer::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &Transfer::onReplyFinished);
+    m_sinceData.start();
     m_stallTimer.start();
 }
 
@@ -214,14 +222,18 @@ void Transfer::onReadyRead()
 {
     if (!acceptHead())
         return;
-    m_stallTimer.start();
-    const QByteArray data = m_reply->readAll();
-    if (m_file.write(data) != data.size()) {
-        const QString why
-            = QStringLiteral("cannot write \"%1\": %2").arg(m_partPath, m_file.errorString());
-        dropReply();
-        fail(why);
-        return;
+    m_sinceData.start();
+    while (m_reply->bytesAvailable() > 0) {
+        const qint64 got = m_reply->read(m_chunk.data(), m_chunk.size());
+        if (got <= 0)
+            break;
+        if (m_file.write(m_chunk.constData(), got) != got) {
+            const QString why
+                = QStringLiteral("cannot write \"%1\": %2").arg(m_partPath, m_file.errorString());
+            dropReply();
+            fail(why);
+            return;
+        }
     }
     if (m_job.expectedSize > 0 && m_file.pos() > m_job.expectedSize) {
         dropReply();
@@ -262,7 +274,6 @@ void Transfer::onReplyFinished()
         retryOrFail(why);
         return;
     }
-    m_file.flush();
     const qint64 size = m_file.size();
     if (m_total > 0 && size < m_total) {
         retryOrFail(QStringLiteral("the answer ended after %1 of %2 bytes").arg(size).arg(m_total));
@@ -274,7 +285,7 @@ void Transfer::onReplyFinished()
 void Transfer::onStall()
 {
     dropReply();
-    retryOrFail(QStringLiteral("no data for %1 ms").arg(m_stallTimer.interval()));
+    retryOrFail(QStringLiteral("no data for %1 ms").arg(m_stallMs));
 }
 
 void Transfer::retryOrFail(const QString &why)

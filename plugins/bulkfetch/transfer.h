@@ -67,6 +67,9 @@ private:
     bool m_over = false;
     int m_status = 0;
     qint64 m_total = 0;
+    const int m_stallMs;
+    QByteArray m_chunk;
+    QElapsedTimer m_sinceData;
     QTimer m_stallTimer;
     QTimer m_progressTimer;
     QElapsedTimer m_speedClock;
