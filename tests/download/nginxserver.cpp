@@ -24,7 +24,8 @@ bool accepts(quint16 port)
 
 } // namespace
 
-NginxServer::NginxServer(const QString &root)
+NginxServer::NginxServer(const QString &root, bool tls)
+    : m_tls(tls)
 {
     QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"));
     if (nginx.isEmpty())
@@ -33,6 +34,20 @@ NginxServer::NginxServer(const QString &root)
         return;
     const QString dir = m_dir.path();
     const quint16 port = freePort();
+    QString listen = QStringLiteral("listen 127.0.0.1:%1;").arg(port);
+    if (tls) {
+        const int made = QProcess::execute(QStringLiteral("openssl"),
+                                           { "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                             "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                                             dir + "/key.pem", "-out", dir + "/cert.pem", "-days",
+                                             "1", "-subj", "/CN=127.0.0.1" });
+        if (made != 0)
+            return;
+        listen = QStringLiteral("listen 127.0.0.1:%1 ssl; ssl_certificate %2/cert.pem; "
+                                "ssl_certificate_key %2/key.pem;")
+                     .arg(port)
+                     .arg(dir);
+    }
     QString config
         = QStringLiteral(
               "daemon off;\nworker_processes 1;\npid %1/nginx.pid;\nerror_log %1/error.log;\n"
@@ -40,10 +55,8 @@ NginxServer::NginxServer(const QString &root)
               "http {\n access_log off;\n client_body_temp_path %1/body;\n"
               " proxy_temp_path %1/proxy;\n fastcgi_temp_path %1/fastcgi;\n"
               " uwsgi_temp_path %1/uwsgi;\n scgi_temp_path %1/scgi;\n sendfile on;\n"
-              " server { listen 127.0.0.1:%2; root %3; }\n}\n")
-              .arg(dir)
-              .arg(port)
-              .arg(root);
+              " server { %2 root %3; }\n}\n")
+              .arg(dir, listen, root);
     QFile file(dir + QStringLiteral("/nginx.conf"));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
         return;
@@ -73,5 +86,8 @@ NginxServer::~NginxServer()
 
 QString NginxServer::url(const QString &fileName) const
 {
-    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(fileName);
+    return QStringLiteral("%1://127.0.0.1:%2/%3")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(m_port)
+        .arg(fileName);
 }

@@ -79,6 +79,20 @@ private:
         return finishes->isEmpty() ? QVariantMap() : finishes->first().at(2).toMap();
     }
 
+    // nginx's workers run as nobody, so the site must be readable by all.
+    bool servePayload(const QTemporaryDir &site) const
+    {
+        const auto readable
+            = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QFile served(site.filePath("package.exe"));
+        if (!QFile::setPermissions(site.path(),
+                                   readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)
+            || !served.open(QIODevice::WriteOnly) || served.write(payload) != payload.size())
+            return false;
+        served.close();
+        return served.setPermissions(readable);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -107,16 +121,7 @@ private slots:
     void completeDownloadFromNginx()
     {
         QTemporaryDir site;
-        QFile::setPermissions(site.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                  | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
-                                  | QFile::ExeGroup);
-        QFile served(site.filePath("package.exe"));
-        QVERIFY(served.open(QIODevice::WriteOnly));
-        served.write(payload);
-        served.close();
-        served.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
-                              | QFile::ReadGroup);
+        QVERIFY(servePayload(site));
         NginxServer nginx(site.path());
         if (!nginx.isRunning())
             QSKIP("nginx is not available here");
@@ -131,6 +136,40 @@ private slots:
         QVERIFY(!QFile::exists(target + "_0"));
         QCOMPARE(reports->last().at(1).toLongLong(), payload.size());
         QCOMPARE(reports->last().at(2).toLongLong(), payload.size());
+    }
+
+    void untrustedCertificateFailsAtOnce()
+    {
+        QTemporaryDir site;
+        QVERIFY(servePayload(site));
+        NginxServer nginx(site.path(), true);
+        if (!nginx.isRunning())
+            QSKIP("nginx or openssl is not available here");
+
+        fetch->startDownload(target, nginx.url("package.exe"), payload.size(), QString());
+        QVERIFY(finishes->wait(30000));
+        const QVariantMap errors = onlyFinish();
+        QVERIFY2(errors.value("errorString").toString().contains("SSL", Qt::CaseInsensitive),
+                 qPrintable(errors.value("errorString").toString()));
+        QCOMPARE(errors.value("bytesReceived").toLongLong(), 0);
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void onlyHttpAddressesAreFetched_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("file") << QString("file:///etc/hostname");
+        QTest::newRow("ftp") << QString("ftp://127.0.0.1/package.exe");
+        QTest::newRow("no scheme") << QString("package.exe");
+    }
+
+    void onlyHttpAddressesAreFetched()
+    {
+        QFETCH(QString, url);
+        fetch->startDownload(target, url, payload.size(), QString());
+        QVERIFY(finishes->wait(30000));
+        QVERIFY(onlyFinish().value("errorString").toString().contains("only http and https"));
+        QVERIFY(!QFile::exists(target));
     }
 
     void faults_data()
