@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -83,6 +84,8 @@ int SetupRunner::runPackage(const QString &packagePath, bool elevated) const
     if (elevated)
         qInfo().noquote() << QStringLiteral("administrator rights are a Windows matter here; the "
                                             "package runs with the launcher's own rights");
+    // A download never carries the execute permission; the updater has checked the digest.
+    QFile::setPermissions(packagePath, QFile::permissions(packagePath) | QFile::ExeOwner);
 #endif
     qInfo().noquote() << QStringLiteral("starting the package: \"%1\"").arg(packagePath);
     QProcess package;
