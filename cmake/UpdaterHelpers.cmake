@@ -28,6 +28,7 @@ function(updater_add_plugin name)
     # Only the shipped plug-ins are installed; test plug-ins name a folder of their own.
     if(arg_OUTPUT_DIR STREQUAL UPDATER_PLUGIN_DIR)
         install(TARGETS ${name} LIBRARY DESTINATION PublicPlugin RUNTIME DESTINATION PublicPlugin)
+        set_property(GLOBAL APPEND PROPERTY UPDATER_SHIPPED_PLUGINS ${name})
     endif()
 endfunction()
 

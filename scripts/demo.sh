@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the updater and shows how to start it.
+# One whole update in one command: installs what is missing, builds, installs the updater into
+# $BUILD_DIR/demo-install (the folder a vendor ships) and runs the demo against that copy.
+#   scripts/demo.sh [--out <folder>] [--headless]
+# With a usable display you click the dialogs; without one (or with --headless) they are clicked
+# under Xvfb and pictured. See tools/demo/run-demo.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --parallel "$(nproc)"
-cat <<TXT
-
-Built: $build/bin/Updater
-Start it as the host application does, with five arguments:
-  $build/bin/Updater <module name> ws://127.0.0.1:<port> <language> <organisation> <application>
-TXT
+cmake --build "$build" --target demo-parts --parallel "$(nproc)"
+rm -rf "$build/demo-install"
+cmake --install "$build" --prefix "$build/demo-install"
+exec bash tools/demo/run-demo.sh --install "$build/demo-install" --bin "$build/bin" "$@"

@@ -40,7 +40,7 @@ window_size() {
 }
 
 is_visible() {
-    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"
+    xdotool search --onlyvisible --class . 2>/dev/null | grep -qx "$1"
 }
 
 cmd_wait() {
@@ -57,7 +57,7 @@ cmd_wait() {
     read -r width height _ <<<"$(dialog_geometry "$dialog")"
     local deadline=$((SECONDS + timeout)) id
     while ((SECONDS < deadline)); do
-        for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        for id in $(xdotool search --onlyvisible --class . 2>/dev/null); do
             [[ " ${skip[*]} " == *" $id "* ]] && continue
             if [[ $(window_size "$id") == "$width $height" ]]; then
                 echo "$id"

@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# One whole update, run against an installed updater folder:
+#
+#   run-demo.sh --install <folder> --bin <folder> [--out <folder>] [--headless]
+#
+#   --install   the folder cmake --install produced (Updater, PublicPlugin/, InstallerProcess/)
+#   --bin       the build's bin folder, for the demo's helpers: updateserver, testhost, DemoHost,
+#               DemoSetup
+#   --out       where pictures, timeline and logs go (default: a new folder under /tmp)
+#   --headless  run under Xvfb and click through even when a display is usable
+#
+# The local update server offers DemoSetup as version 2.0.0; the host application DemoHost, at
+# version 1.0.0, starts the updater through the test host. With a usable display the person clicks
+# "Update" and "Continue"; without one (or with --headless) the dialogs are clicked under Xvfb
+# with real pointer events and pictured. The installer launcher closes the host, runs DemoSetup
+# (which writes version 2.0.0 into the host's folder) and starts the host again, whose own check
+# then finds it up to date. Exit code 0 only after that whole road; every process started on the
+# way is ended on exit.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+driver=$here/dialog-driver.sh
+install='' bin='' out='' headless=0
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --install) install=$(cd "$2" && pwd); shift 2 ;;
+        --bin) bin=$(cd "$2" && pwd); shift 2 ;;
+        --out) mkdir -p "$2"; out=$(cd "$2" && pwd); shift 2 ;;
+        --headless) headless=1; shift ;;
+        *) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//' >&2; exit 2 ;;
+    esac
+done
+[[ -x $install/Updater && -x $bin/updateserver && -x $bin/testhost && -x $bin/DemoSetup &&
+    -x $bin/DemoHost ]] || {
+    echo "run-demo: needs --install with Updater and --bin with updateserver, testhost," \
+        "DemoSetup and DemoHost" >&2
+    exit 2
+}
+[[ -n $out ]] || out=$(mktemp -d /tmp/updater-demo.XXXXXX)
+
+# Everything the run writes stays in the output folder: logs, settings, the downloaded package
+# and the launcher's copy.
+home=$out/home
+host=$out/host
+export XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
+export TMPDIR=$home/tmp UPDATER_DEMO_INSTALL_DIR=$host
+rm -rf "$home" "$host" "$out/server" "$out/pictures" "$out"/*.log "$out/xvfb.display"
+mkdir -p "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$TMPDIR" "$host" "$out/server" \
+    "$out/pictures"
+if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
+    export XDG_RUNTIME_DIR=$home/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+events=$out/events.log
+: >"$events"
+
+stamp() { date '+%F %T.%3N'; }
+note() { echo "$(stamp) demo: $*" | tee -a "$events"; }
+fail() {
+    note "FAILED: $*"
+    echo "run-demo: FAILED: $*; see $out" >&2
+    exit 1
+}
+
+# Processes started here, and those started on their behalf (the updater, its worker, the
+# launcher, the host started again), found by the executables they run.
+started=()
+ours() {
+    local exe pid
+    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+        exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+        case $exe in "$install"/* | "$host"/* | "$TMPDIR"/*) echo "$pid" ;; esac
+    done
+}
+# The milestones of the road, each with the time of the log line that shows it.
+milestone() {
+    local label=$1 pattern=$2 line
+    shift 2
+    line=$(grep -h -m1 -- "$pattern" "$@" 2>/dev/null | head -n1) || true
+    [[ -n $line ]] || return 0
+    # Log lines start with "yyyy-MM-dd hh:mm:ss.zzz"; the updater's text follows " | ".
+    local text=${line:24}
+    [[ $text == *" | "* ]] && text=${text#* | }
+    printf '%s  %-15s %.160s\n' "${line:0:23}" "$label" "$text"
+}
+write_timeline() {
+    local updater_logs=("$XDG_CACHE_HOME"/Updater/log/Update/*.log)
+    local runner_logs=("$XDG_CACHE_HOME"/Updater/log/SetupRunner/*.log)
+    {
+        milestone check 'config:' "${updater_logs[@]}"
+        milestone offer 'data from servers' "${updater_logs[@]}"
+        milestone dialog 'offer:' "$events"
+        milestone download '下载路径' "${updater_logs[@]}"
+        milestone progress 'picture 2-progress' "$events"
+        milestone progress 'picture 3-progress' "$events"
+        milestone verify 'checkMd5----' "${updater_logs[@]}"
+        milestone launcher 'process.startDetached SetupRunner' "${updater_logs[@]}"
+        milestone 'host closed' 'the host has ended' "${runner_logs[@]}"
+        milestone package 'the package ended' "${runner_logs[@]}"
+        milestone 'host restarted' 'starting the host again' "${runner_logs[@]}"
+        milestone 'at version 2' 'DemoHost: version 2' "$host/DemoHost.log"
+        milestone 'up to date' 'from version 2.0.0 (up to date)' "$out/updateserver.log"
+        milestone 'ended' 'ended by itself' "$events"
+        milestone failed 'FAILED' "$events"
+    } | sort >"$out/timeline.txt"
+}
+cleanup() {
+    local status=$? pid
+    for pid in "${started[@]}" $(ours); do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${started[@]}" $(ours); do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    write_timeline
+    ln -sfn home/cache/Updater/log "$out/logs"
+    echo
+    cat "$out/timeline.txt"
+    echo
+    echo "run-demo: pictures in $out/pictures, timeline in $out/timeline.txt, logs in $out/logs"
+    ((status == 0)) && echo "run-demo: the update went through: the host runs version 2.0.0"
+    return "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+# Prefixes each line of a process's output with the time, into a log file of the output folder.
+timestamped() { while IFS= read -r line; do echo "$(stamp) $line"; done; }
+
+# The dialogs must reach the X display, whatever the caller's Qt settings.
+export QT_QPA_PLATFORM=xcb
+display_usable() { [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; }
+
+# --- The display ---------------------------------------------------------------------------------
+if ((headless)) || ! display_usable; then
+    headless=1
+    # Xvfb picks a free display number and writes it to the file once it serves. -noreset: a
+    # server resetting as its last client leaves refuses the next one, such as the host started
+    # again right after the first updater ended.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$out/xvfb.display" \
+        >"$out/xvfb.log" 2>&1 &
+    started+=($!)
+    numbered() { grep -qE '^[0-9]+$' "$out/xvfb.display"; }
+    wait_for 20 numbered || fail "Xvfb did not start (see xvfb.log)"
+    export DISPLAY=:$(cat "$out/xvfb.display")
+    wait_for 20 display_usable || fail "Xvfb on $DISPLAY does not answer (see xvfb.log)"
+    note "no display in use: dialogs are clicked on Xvfb $DISPLAY"
+else
+    note "using the display $DISPLAY: click \"Update\", then \"Continue\""
+fi
+
+# --- The update server with the package of version 2 ---------------------------------------------
+cp "$bin/DemoSetup" "$out/server/DemoSetup"
+size=$(stat -c %s "$out/server/DemoSetup")
+# Served in about five seconds, so the progress dialog can be seen.
+sed "s/\"rateLimit\": 0/\"rateLimit\": $((size / 5 + 1))/" "$here/release.json" \
+    >"$out/server/release.json"
+"$bin/updateserver" --config "$out/server/release.json" \
+    > >(timestamped >"$out/updateserver.log") 2>&1 &
+started+=($!)
+listening() { grep -q 'listening update-port=' "$out/updateserver.log" 2>/dev/null; }
+wait_for 30 listening || fail "the update server did not start (see updateserver.log)"
+update_port=$(sed -n 's/.*listening update-port=\([0-9]*\).*/\1/p' "$out/updateserver.log")
+server_addr=http://127.0.0.1:$update_port/update
+note "update server at $server_addr offers DemoSetup $(grep -o '"version": "[^"]*"' \
+    "$here/release.json" | cut -d'"' -f4) ($size bytes)"
+
+# --- The host application at version 1 -----------------------------------------------------------
+# The host application: DemoHost in a folder of its own, with its version and its settings beside
+# it, so the installer launcher can wait for it and start it again without arguments. It plays
+# the host's end of the link through the test host.
+cp "$bin/DemoHost" "$host/DemoHost"
+echo "1.0.0" >"$host/version"
+cat >"$host/DemoHost.json" <<JSON
+{
+    "testhost": "$bin/testhost",
+    "updater": "$install/Updater",
+    "arguments": ["--name", "Updater", "--language", "en", "--organisation", "Kelvane",
+                  "--application", "DemoHost"],
+    "script": [
+        {"send": {"code": "setUpdate", "strServerAddr": "$server_addr", "strPid": "demo",
+                  "strLang": "en", "strPlatForm": "linux-x64", "strVersion": "{version}",
+                  "packageType": "", "history": false, "isMandatoryCheck": true,
+                  "isIntervalCheck": false, "isDirectInstallation": false,
+                  "exePath": "$host/DemoHost", "isAdmini": true, "installTimeout": 65000,
+                  "copyInstallPath": "", "setGraphicsApi": 1, "isCheck": false}},
+        {"waitFor": "closeApp", "close": true}
+    ]
+}
+JSON
+# Started from its folder, as the launcher will; what it prints goes to DemoHost.log there.
+(cd "$host" && exec ./DemoHost) >/dev/null 2>&1 &
+started+=($!)
+note "host started at version $(cat "$host/version")"
+
+# Fails the run when the first updater ended without starting the installer launcher.
+updater_gave_up() {
+    grep -q 'updater exited\|updater crashed\|cannot start the updater' "$host/DemoHost.log" &&
+        ! grep -qs 'process.startDetached SetupRunner' "$XDG_CACHE_HOME"/Updater/log/Update/*.log
+}
+
+# --- The dialogs ---------------------------------------------------------------------------------
+picture() { "$driver" shot "$1" "$out/pictures/$2" && note "picture $2"; }
+if ((headless)); then
+    info=$("$driver" wait info --timeout 60) || fail "no update information dialog"
+    note "offer: update information dialog shown"
+    picture "$info" 1-offer.png
+    "$driver" press "$info" info right
+    note "clicked \"Update\""
+    progress=$("$driver" wait progress --timeout 60) || fail "no progress dialog"
+    note "download: progress dialog shown"
+    picture "$progress" 2-progress.png
+    sleep 2
+    picture "$progress" 3-progress-later.png
+    complete=$("$driver" wait message --not "$progress" --timeout 120) ||
+        fail "no completion dialog"
+    note "download complete: completion dialog shown"
+    picture "$complete" 4-complete.png
+    "$driver" press "$complete" message right
+    note "clicked \"Continue\""
+fi
+
+# --- The end: the host started again at version 2 ------------------------------------------------
+up_to_date() {
+    updater_gave_up && fail "the updater ended without starting the installer launcher"
+    grep -q 'from version 2.0.0 (up to date)' "$out/updateserver.log"
+}
+if ((headless)); then limit=120; else limit=900; fi
+wait_for "$limit" up_to_date || fail "the host was not started again at version 2.0.0"
+note "the host started again at version $(cat "$host/version") and its check found it up to date"
+# With nothing to offer, that updater quits by itself 2 s after the answer, and the host with it.
+second_host_ended() {
+    (($(grep -c 'the test host ended (normally, exit code 0)' "$host/DemoHost.log") >= 2))
+}
+wait_for 30 second_host_ended || fail "the updater of the host started again did not end by itself"
+note "the updater of the host started again ended by itself with exit code 0"
