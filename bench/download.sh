@@ -30,7 +30,11 @@ head -c "$((size_mib * 1024 * 1024))" /dev/urandom > "$work/site/package.bin"
 chmod 644 "$work/site/package.bin"
 size=$(stat -c %s "$work/site/package.bin")
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# A port nothing answers on.
+while :; do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+done
 cat > "$work/nginx.conf" <<CONF
 daemon off;
 worker_processes 1;
@@ -54,6 +58,7 @@ url="http://127.0.0.1:$port/package.bin"
 for _ in $(seq 100); do curl -sfI "$url" >/dev/null && break; sleep 0.1; done
 
 now() { date +%s.%N; }
+calc() { awk "BEGIN { print $1 }"; }
 ratios=()
 peak_kib=0
 for run in $(seq "$runs"); do
@@ -61,7 +66,7 @@ for run in $(seq "$runs"); do
 
     start=$(now)
     out=$("$bin/fetchdriver" "$bin/Updater" "$url" "$work/ours.bin" "$size" 2>/dev/null)
-    ours_s=$(echo "$(now) - $start" | bc -l)
+    ours_s=$(calc "$(now) - $start")
     grep -q '^finished {}$' <<<"$out" || { echo "our download failed: $out" >&2; exit 1; }
     kib=$(sed -n 's/^worker-peak-kib //p' <<<"$out")
     (( kib > peak_kib )) && peak_kib=$kib
@@ -70,12 +75,12 @@ for run in $(seq "$runs"); do
 
     start=$(now)
     curl -sf -o "$work/curl.bin" "$url"
-    curl_s=$(echo "$(now) - $start" | bc -l)
+    curl_s=$(calc "$(now) - $start")
     rm -f "$work/curl.bin"
 
-    ours_mibs=$(echo "$size / 1048576 / $ours_s" | bc -l)
-    curl_mibs=$(echo "$size / 1048576 / $curl_s" | bc -l)
-    ratio=$(echo "$ours_mibs / $curl_mibs" | bc -l)
+    ours_mibs=$(calc "$size / 1048576 / $ours_s")
+    curl_mibs=$(calc "$size / 1048576 / $curl_s")
+    ratio=$(calc "$ours_mibs / $curl_mibs")
     ratios+=("$ratio")
     printf 'run %d: ours %.0f MiB/s, curl %.0f MiB/s, ratio %.3f, worker peak %d KiB\n' \
         "$run" "$ours_mibs" "$curl_mibs" "$ratio" "$kib"
@@ -84,4 +89,4 @@ done
 median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END {
     print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
 printf 'median throughput ratio ours/curl: %.3f (target >= 0.9)\n' "$median"
-printf 'worker peak memory: %.1f MiB (target < 64)\n' "$(echo "$peak_kib / 1024" | bc -l)"
+printf 'worker peak memory: %.1f MiB (target < 64)\n' "$(calc "$peak_kib / 1024")"
