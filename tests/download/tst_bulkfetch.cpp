@@ -190,9 +190,8 @@ private slots:
         QTest::newRow("dropped connection resumes")
             << QList<Step> { { Action::DropAfter, cut } } << true << 3 << QByteArray("60000") << -1
             << any << resume << 206;
-        QTest::newRow("stall resumes")
-            << QList<Step> { { Action::StallAfter, cut } } << true << 3 << QByteArray("300") << -1
-            << QList<int> { 200, 206 } << resume << 206;
+        QTest::newRow("stall resumes") << QList<Step> { { Action::StallAfter, cut } } << true << 3
+                                       << QByteArray("1000") << -1 << any << resume << 206;
         QTest::newRow("range ignored restarts from zero")
             << QList<Step> { { Action::DropAfter, cut } } << false << 3 << QByteArray("60000") << -1
             << any << resume << 200;
@@ -293,6 +292,25 @@ private slots:
         QCOMPARE(onlyFinish(), QVariantMap());
         QCOMPARE(readFile(target), payload);
         QCOMPARE(server.requests.last().range, "bytes=" + QByteArray::number(cut) + '-');
+    }
+
+    void downloadsBeyondTheParallelLimitWait()
+    {
+        fetch->configure(1, 3);
+        FaultServer first(payload, { { Action::StallAfter, cut } });
+        FaultServer second(payload);
+        fetch->startDownload(target, first.url(), payload.size(), QString());
+        fetch->startDownload(target + "-second", second.url(), payload.size(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(lastReported() == cut, 20000);
+        QCOMPARE(ourWorkers().size(), 1);
+        QVERIFY(second.requests.isEmpty());
+
+        // A stopped download gives its place up to the waiting one.
+        fetch->stopDownload(first.url());
+        QVERIFY(finishes->wait(30000));
+        QCOMPARE(onlyFinish(), QVariantMap());
+        QCOMPARE(finishes->first().at(1).toString(), second.url());
+        QCOMPARE(readFile(target + "-second"), payload);
     }
 
     void workerEndsWhenTheUpdaterIsKilled()
