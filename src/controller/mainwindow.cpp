@@ -2,12 +2,20 @@
 
 #include "app/crashtracescope.h"
 #include "chrome/globalstyle.h"
+#include "controller/installhandoff.h"
 #include "hostlink/proxyclient.h"
 #include "qmlui/loadingbox.h"
+#include "qmlui/messagetipbox.h"
+#include "qmlui/progressbox.h"
+#include "qmlui/updateinfobox.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
+#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -33,6 +41,9 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
     QTimer::singleShot(m_options.proxyClientDelay, this,
                        [this, name, url] { createProxyClient(name, url); });
 
+    connect(&m_updateManager, &UpdateManager::errorInfo, this, &MainWindow::onErrorInfo);
+    connect(&m_updateManager, &UpdateManager::updateInfo, this, &MainWindow::onUpdateInfo);
+
     hide();
 }
 
@@ -41,6 +52,8 @@ MainWindow::~MainWindow()
     // Destroying the client drops the link; that is not the host closing it.
     if (m_proxyClient)
         disconnect(m_proxyClient, &ProxyClient::closed, nullptr, nullptr);
+    delete m_progressBox;
+    delete m_reDownloadBox;
 }
 
 void MainWindow::createProxyClient(const QString &name, const QString &url)
@@ -97,6 +110,13 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     auto flag = [&command](const char *key) { return command.value(QLatin1String(key)).toBool(); };
 
     m_dirPath = text("copyInstallPath");
+    m_updateManager.strLang = text("strLang");
+    m_updateManager.strPid = text("strPid");
+    m_updateManager.strPlatForm = text("strPlatForm");
+    m_updateManager.strVersion = text("strVersion");
+    m_updateManager.packageType = text("packageType");
+    m_updateManager.strServerAddr = text("strServerAddr");
+    m_updateManager.history = flag("history");
     m_isMandatoryCheck = flag("isMandatoryCheck");
     m_isIntervalCheck = flag("isIntervalCheck");
     m_isDirectInstallation = flag("isDirectInstallation");
@@ -109,6 +129,7 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     const bool isCheck = flag("isCheck");
 
     selectGraphicsApi(graphicsApi);
+    m_updateManager.checkUpdate(0);
     if (isCheck)
         onCheck();
 }
@@ -140,7 +161,7 @@ void MainWindow::onCheck()
     m_loadingBox = box;
     connect(
         box, &LoadingBox::buttonEvent, box,
-        [](MessageTipBase::ButtonType) { QApplication::quit(); }, Qt::DirectConnection);
+        [this](MessageTipBase::ButtonType) { quitApplication(); }, Qt::DirectConnection);
     box->setBoxSize(520, 200);
 
     connect(&m_checkTimer, &QTimer::timeout, this, &MainWindow::onCheckTimeOut,
@@ -159,6 +180,354 @@ void MainWindow::onCheck()
 void MainWindow::onCheckTimeOut()
 {
     m_checkTimer.stop();
+    // No answer is not the answer "no newer version": the user is told the check failed.
+    if (!m_isFinished && m_loadingBox)
+        onShowCheckFailedTip();
     if (m_loadingBox)
         m_loadingBox->close();
+}
+
+// ---- Update answer ----
+
+void MainWindow::onErrorInfo(const QString &error)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::onErrorInfo"));
+    qDebug() << error << "############";
+    // A manual check must not end in "Already the latest version" when it never got an answer.
+    if (!m_loadingBox || m_isFinished)
+        return;
+    m_checkTimer.stop();
+    m_loadingBox->close();
+    onShowCheckFailedTip();
+}
+
+void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::onUpdateInfo"));
+    const bool manualCheck = m_loadingBox != nullptr;
+    if (manualCheck) {
+        m_loadingBox->close();
+        m_checkTimer.stop();
+    }
+    if (m_isFinished)
+        return;
+    if (!flag) {
+        if (manualCheck)
+            onShowHighestVersionTip();
+        else
+            quitLater(m_options.upToDateQuitDelay,
+                      QStringLiteral("MainWindow::onUpdateInfo------2"));
+        return;
+    }
+    onUpdateReminder();
+    if (m_isMandatoryCheck) {
+        showUpdateInfoBox(vHash);
+        return;
+    }
+    const QString version = vHash.value(QStringLiteral("Version")).toString();
+    if (!m_settings.contains(QStringLiteral("Version"))
+        || m_settings.value(QStringLiteral("Version")).toString() != version) {
+        showUpdateInfoBox(vHash);
+        return;
+    }
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    const QVariant shownOn = m_settings.value(QStringLiteral("VersionShowTime"));
+    qDebug() << "该版本已经强更新提示过了";
+    qDebug() << "VersionShowTime" << m_isIntervalCheck << shownOn.toString() << today;
+    if (!m_isIntervalCheck) {
+        quitLater(m_options.declinedQuitDelay, QStringLiteral("MainWindow::onUpdateInfo-------1"));
+        return;
+    }
+    if (shownOn.isValid() && shownOn.toString() != today) {
+        showUpdateInfoBox(vHash);
+        return;
+    }
+    quitLater(m_options.declinedQuitDelay, QStringLiteral("MainWindow::onUpdateInfo-------2"));
+}
+
+void MainWindow::onUpdateReminder()
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::onUpdateReminder"));
+    if (m_proxyClient)
+        m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("isUpdateReminder") },
+                                     { QStringLiteral("value"), QStringLiteral("true") } });
+}
+
+void MainWindow::quitLater(int delay, const QString &stepLabel)
+{
+    QTimer::singleShot(delay, this, [this, stepLabel] {
+        CrashTraceScope trace(stepLabel);
+        quitApplication();
+    });
+}
+
+void MainWindow::quitApplication()
+{
+    m_options.quitApplication();
+}
+
+// ---- Dialogs ----
+
+void MainWindow::showUpdateInfoBox(const QVariantHash &vHash)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::showUpdateInfoBox"));
+    if (m_isFinished)
+        return;
+    QTimer::singleShot(m_options.dialogDelay, this, [this, vHash] {
+        CrashTraceScope step(QStringLiteral("MainWindow::showUpdateInfoBox------1"));
+        UpdateInfoBox box;
+        box.setBoxSize(660, 420);
+        box.setUpdateInfo(vHash);
+        connect(&box, &MessageTipBase::buttonEvent, this,
+                [this, &box, vHash](MessageTipBase::ButtonType type) {
+                    onUpdateInfoButton(box, type, vHash);
+                });
+        box.exec();
+    });
+}
+
+void MainWindow::onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType type,
+                                    const QVariantHash &vHash)
+{
+    if (type == MessageTipBase::ButtonRight) {
+        box.close();
+        const QString path = getInstallPackagePath(vHash);
+        if (QFileInfo::exists(path)
+            && checkMd5(path, vHash.value(QStringLiteral("MD5")).toString())) {
+            m_packagePath = path;
+            showContinueMessageBox();
+            return;
+        }
+        showDownloadMessageBox(vHash);
+    } else if (type == MessageTipBase::ButtonLeft) {
+        box.close();
+        m_settings.setValue(QStringLiteral("Version"),
+                            vHash.value(QStringLiteral("Version")).toString());
+        m_settings.setValue(QStringLiteral("VersionShowTime"),
+                            QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+        m_settings.sync();
+        quitApplication();
+    }
+}
+
+void MainWindow::showQuittingTip(const QString &contextText, const QString &context2Text)
+{
+    MessageTipBox box;
+    box.setBoxSize(520, 200);
+    box.setButtonRightText(QObject::tr("OK"));
+    box.setContextText(contextText);
+    box.setContext2Text(context2Text);
+    // The box closes as well, so nothing waits on it when quitting is deferred.
+    connect(&box, &MessageTipBase::buttonEvent, this, [this, &box] {
+        box.close();
+        quitApplication();
+    });
+    box.exec();
+}
+
+void MainWindow::onShowHighestVersionTip()
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::onShowHighestVersionTip"));
+    m_isFinished = true;
+    QTimer::singleShot(m_options.dialogDelay, this, [this] {
+        CrashTraceScope step(QStringLiteral("MainWindow::onShowHighestVersionTip------1"));
+        showQuittingTip(QObject::tr("Already the latest version"),
+                        QObject::tr("Current version") + QStringLiteral(" : ")
+                            + shortVersion(m_updateManager.strVersion));
+    });
+}
+
+void MainWindow::onShowCheckFailedTip()
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::onShowCheckFailedTip"));
+    m_isFinished = true;
+    QTimer::singleShot(m_options.dialogDelay, this, [this] {
+        CrashTraceScope step(QStringLiteral("MainWindow::onShowCheckFailedTip------1"));
+        showQuittingTip(
+            QObject::tr("Please make sure your network connection is working and try again."),
+            QString());
+    });
+}
+
+QString MainWindow::shortVersion(const QString &version)
+{
+    const QStringList parts = version.split(u'.');
+    if (parts.size() < 4)
+        return version;
+    return parts.mid(0, 3).join(u'.');
+}
+
+// ---- Download ----
+
+void MainWindow::showDownloadMessageBox(const QVariantHash &vHash)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::showDownloadMessageBox"));
+    m_downloadInfo = vHash;
+    QTimer::singleShot(m_options.downloadDelay, this, [this] {
+        CrashTraceScope step(QStringLiteral("MainWindow::showDownloadMessageBox------1"));
+        m_updateManager.download();
+        if (!m_progressBox) {
+            m_progressBox = new ProgressBox;
+            m_progressBox->setBoxSize(520, 200);
+            connect(&m_updateManager, &UpdateManager::updateProgress, this,
+                    &MainWindow::onDownloadProgress);
+            connect(m_progressBox, &MessageTipBase::buttonEvent, this,
+                    [this](MessageTipBase::ButtonType type) {
+                        if (type == MessageTipBase::ButtonRight)
+                            stopDownloadAndDiscard(m_downloadInfo);
+                    });
+        }
+        m_progressBox->show();
+    });
+}
+
+void MainWindow::stopDownloadAndDiscard(const QVariantHash &info)
+{
+    m_updateManager.stopDownload();
+    const QString path = getInstallPackagePath(info);
+    // The worker needs a moment to let go of the files before they can be deleted.
+    QTimer::singleShot(m_options.discardDelay, this, [this, path] { discardPackageAndQuit(path); });
+}
+
+void MainWindow::onDownloadProgress(const QString &timeRemaining, double progress,
+                                    const QString &installerFile)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::showDownloadMessageBox------2"));
+    m_progressBox->setProgressValue(progress);
+    m_progressBox->setTimeRemaining(timeRemaining);
+    if (progress < 1.0 || installerFile.isEmpty())
+        return;
+    m_progressBox->setProgressValue(0.0);
+    m_progressBox->hide();
+    const QString path = getInstallPackagePath(m_downloadInfo);
+    if (checkMd5(path, m_downloadInfo.value(QStringLiteral("MD5")).toString())) {
+        showContinueMessageBox();
+        return;
+    }
+    qDebug() << "md5 check error";
+    QFile::remove(path);
+    m_reDownloadInfo = m_downloadInfo;
+    QTimer::singleShot(m_options.dialogDelay, this, &MainWindow::onShowReDownloadBox);
+}
+
+void MainWindow::onShowReDownloadBox()
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::onShowReDownloadBox"));
+    CrashTraceScope step(QStringLiteral("MainWindow::onShowReDownloadBox------1"));
+    if (!m_reDownloadBox) {
+        m_reDownloadBox = new MessageTipBox;
+        m_reDownloadBox->setBoxSize(520, 200);
+        m_reDownloadBox->setButtonLeftText(QObject::tr("Retry"));
+        m_reDownloadBox->setButtonRightText(QObject::tr("Quit"));
+        m_reDownloadBox->setContextText(QObject::tr("Download failed!"));
+        m_reDownloadBox->setContext2Text(
+            QObject::tr("Please make sure your network connection is working and try again."));
+        connect(m_reDownloadBox, &MessageTipBase::buttonEvent, this,
+                [this](MessageTipBase::ButtonType type) {
+                    if (type == MessageTipBase::ButtonLeft) {
+                        m_reDownloadBox->hide();
+                        showDownloadMessageBox(m_reDownloadInfo);
+                    } else if (type == MessageTipBase::ButtonRight) {
+                        stopDownloadAndDiscard(m_reDownloadInfo);
+                    }
+                });
+    }
+    m_reDownloadBox->show();
+}
+
+void MainWindow::showContinueMessageBox()
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::showContinueMessageBox"));
+    if (m_isDirectInstallation) {
+        QTimer::singleShot(m_options.dialogDelay, this, [this] {
+            CrashTraceScope step(QStringLiteral("MainWindow::showContinueMessageBox------1"));
+            onInstallation(m_updateManager.getUpdateFilePath());
+        });
+        return;
+    }
+    QTimer::singleShot(m_options.dialogDelay, this, [this] {
+        CrashTraceScope step(QStringLiteral("MainWindow::showContinueMessageBox------2"));
+        MessageTipBox box;
+        box.setBoxSize(520, 200);
+        box.setButtonLeftText(QObject::tr("Later"));
+        box.setButtonRightText(QObject::tr("Continue"));
+        box.setContextText(QObject::tr("Download Complete!"));
+        box.setContext2Text(QObject::tr(
+            "Installation requires a restart of the program, do you want to continue?"));
+        connect(&box, &MessageTipBase::buttonEvent, this,
+                [this, &box](MessageTipBase::ButtonType type) {
+                    if (type == MessageTipBase::ButtonRight) {
+                        QTimer::singleShot(m_options.dialogDelay, this, [this] {
+                            CrashTraceScope step(
+                                QStringLiteral("MainWindow::showContinueMessageBox------3"));
+                            onInstallation(m_updateManager.getUpdateFilePath());
+                        });
+                        box.close();
+                    } else if (type == MessageTipBase::ButtonLeft) {
+                        box.close();
+                        quitApplication();
+                    }
+                });
+        box.exec();
+    });
+}
+
+void MainWindow::discardPackageAndQuit(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("_0"));
+    quitApplication();
+}
+
+// ---- Installation hand-off ----
+
+QString MainWindow::getInstallPackagePath(const QVariantHash &info) const
+{
+    return InstallHandoff::getInstallPackagePath(info);
+}
+
+bool MainWindow::checkMd5(const QString &path, const QString &fileMd5)
+{
+    return InstallHandoff::checkMd5(path, fileMd5);
+}
+
+void MainWindow::onInstallation(const QString &strInstallationPath)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::onInstallation"));
+    qDebug() << "onInstallation" << strInstallationPath;
+    if (!m_installPending)
+        return;
+    m_installPending = false;
+    const QString package = strInstallationPath.isEmpty() ? m_packagePath : strInstallationPath;
+    const QStringList args = InstallHandoff::launcherArguments(
+        package, m_exePath, GlobalStyle::getInstance()->variants(), m_language, m_installTimeout,
+        m_isAdmini);
+    qDebug() << "process.startDetached SetupRunner " << args;
+    const QString launcherSource = m_options.launcherSourceDir.isEmpty()
+        ? InstallHandoff::launcherSourceDir()
+        : m_options.launcherSourceDir;
+    const QString launcherDir = InstallHandoff::getInstallatePath(launcherSource, m_dirPath);
+    // Without its launcher nothing installs: keep the package for a later run, leave the host be.
+    if (launcherDir.isEmpty()) {
+        qWarning() << "the installer launcher folder" << launcherSource
+                   << "could not be copied; the package is kept for later";
+        quitApplication();
+        return;
+    }
+    const QString program = InstallHandoff::launcherProgram(launcherDir);
+    if (!QProcess::startDetached(program, args)) {
+        qWarning() << "the installer launcher" << program
+                   << "did not start; the package is kept for later";
+        quitApplication();
+        return;
+    }
+    qDebug() << "process.startDetached SetupRunner " << args;
+    onAppExit();
+}
+
+void MainWindow::onAppExit()
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::onAppExit"));
+    if (m_proxyClient)
+        m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("closeApp") } });
 }

@@ -1,16 +1,22 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "qmlui/messagetipbase.h"
+#include "update/updatemanager.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QString>
 #include <QTimer>
+#include <QVariantHash>
 #include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
 
 class LoadingBox;
+class MessageTipBox;
+class ProgressBox;
 class ProxyClient;
 
 // The program's controller: a widget that is never shown. It links to the host, keeps the update
@@ -26,6 +32,16 @@ public:
         int proxyClientDelay = 150;
         int checkTimeout = 10000;
         std::function<void()> terminateProcess = &Platform::terminateOwnProcess;
+        // The update flow never opens a dialog inside the handler that decided on it.
+        int dialogDelay = 1;
+        int downloadDelay = 100;
+        // Lets the worker let go of the files before they are deleted.
+        int discardDelay = 1000;
+        int upToDateQuitDelay = 2000;
+        int declinedQuitDelay = 5000;
+        std::function<void()> quitApplication = &QCoreApplication::quit;
+        // Empty: the "InstallerProcess" folder beside the executable.
+        QString launcherSourceDir;
     };
 
     MainWindow(const QString &name, const QString &url, const QString &language);
@@ -35,8 +51,18 @@ public:
     void onHostCommand(const QVariantMap &command);
     void onCheck();
 
+    // 3.2.1.40 shows as 3.2.1; versions of fewer than four parts stay as they are.
+    static QString shortVersion(const QString &version);
+
+private slots:
+    void onErrorInfo(const QString &error);
+    void onUpdateInfo(bool flag, const QVariantHash &vHash);
+    void onInstallation(const QString &strInstallationPath);
+    bool checkMd5(const QString &path, const QString &fileMd5);
+
 private:
     friend class tst_MainWindow;
+    friend class tst_UpdateFlow;
 
     void createProxyClient(const QString &name, const QString &url);
     void terminateSelf();
@@ -46,6 +72,26 @@ private:
     void selectGraphicsApi(int api);
 
     void onCheckTimeOut();
+
+    void onUpdateReminder();
+    void showUpdateInfoBox(const QVariantHash &vHash);
+    void onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType type,
+                            const QVariantHash &vHash);
+    void onShowHighestVersionTip();
+    void onShowCheckFailedTip();
+    void showQuittingTip(const QString &contextText, const QString &context2Text);
+    void showDownloadMessageBox(const QVariantHash &vHash);
+    void onDownloadProgress(const QString &timeRemaining, double progress,
+                            const QString &installerFile);
+    void onShowReDownloadBox();
+    void showContinueMessageBox();
+    void stopDownloadAndDiscard(const QVariantHash &info);
+    void discardPackageAndQuit(const QString &path);
+    void quitLater(int delay, const QString &stepLabel);
+    void quitApplication();
+
+    QString getInstallPackagePath(const QVariantHash &info) const;
+    void onAppExit();
 
     Options m_options;
 
@@ -63,4 +109,12 @@ private:
     ProxyClient *m_proxyClient = nullptr;
     QTimer m_checkTimer;
     LoadingBox *m_loadingBox = nullptr;
+    UpdateManager m_updateManager;
+
+    // The controller lives as long as the process, so these serve as its process-wide state.
+    QVariantHash m_downloadInfo;
+    QVariantHash m_reDownloadInfo;
+    ProgressBox *m_progressBox = nullptr;
+    MessageTipBox *m_reDownloadBox = nullptr;
+    bool m_installPending = true;
 };

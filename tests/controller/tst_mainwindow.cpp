@@ -5,12 +5,14 @@
 #include "loopbackhost.h"
 #include "qmlui/imagesmodule.h"
 #include "qmlui/loadingbox.h"
+#include "qmlui/messagetipbox.h"
 #include "qmlui/rectangleitem.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickWindow>
+#include <QTcpServer>
 #include <QtTest>
 
 using Fields = QVariantMap;
@@ -25,6 +27,17 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<QSignalSpy> m_handled;
     int m_terminations = 0;
+    // An update server that accepts and never answers: a manual check ends only by its time-out.
+    QTcpServer m_silentServer;
+    // Answers the tip a failed manual check leaves, so its modal loop does not hold the test.
+    QTimer m_tipCloser;
+
+    QString withSilentServer(QString frame) const
+    {
+        return frame.insert(1,
+                            QStringLiteral("\"strServerAddr\":\"http://127.0.0.1:%1/update\",")
+                                .arg(m_silentServer.serverPort()));
+    }
 
     // A controller with a short link delay and check time-out, linked to a fresh loopback host.
     bool startController(int checkTimeout = 10000)
@@ -103,6 +116,15 @@ private slots:
         // What the entry point registers before the controller exists.
         registerImagesModule();
         RectangleItem::registerType();
+        QVERIFY(m_silentServer.listen(QHostAddress::LocalHost));
+        connect(&m_tipCloser, &QTimer::timeout, this, [] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *tip = qobject_cast<MessageTipBox *>(widget);
+                if (tip && tip->isVisible())
+                    emit tip->buttonEvent(MessageTipBase::ButtonRight);
+            }
+        });
+        m_tipCloser.start(5);
     }
 
     void init() { m_terminations = 0; }
@@ -347,8 +369,8 @@ private slots:
             size = box->size();
         });
 
-        QVERIFY(
-            sendCommands({ R"({"code":"setUpdate","isCheck":true,"isMandatoryCheck":false})" }));
+        QVERIFY(sendCommands({ withSilentServer(
+            R"({"code":"setUpdate","isCheck":true,"isMandatoryCheck":false})") }));
 
         QVERIFY(mandatory);
         QVERIFY(timerRunning);
@@ -367,7 +389,7 @@ private slots:
         bool handledWhileOpen = false;
         whileBoxOpen(poll, [&](LoadingBox *) {
             if (!sent)
-                m_host->send(R"({"code":"setUpdate","exePath":"inside"})");
+                m_host->send(withSilentServer(R"({"code":"setUpdate","exePath":"inside"})"));
             sent = true;
             if (m_window->m_exePath == "inside") {
                 handledWhileOpen = true;
@@ -375,7 +397,7 @@ private slots:
             }
         });
 
-        QVERIFY(sendCommands({ R"({"code":"setUpdate","isCheck":true})" }));
+        QVERIFY(sendCommands({ withSilentServer(R"({"code":"setUpdate","isCheck":true})") }));
         QTRY_VERIFY(handledWhileOpen);
         QCOMPARE(m_window->m_loadingBox, nullptr);
     }
@@ -392,7 +414,7 @@ private slots:
             if (m_terminations)
                 m_window->onCheckTimeOut();
         });
-        QVERIFY(sendCommands({ R"({"code":"setUpdate","isCheck":true})" }));
+        QVERIFY(sendCommands({ withSilentServer(R"({"code":"setUpdate","isCheck":true})") }));
         QCOMPARE(m_terminations, 1);
     }
 
@@ -400,7 +422,7 @@ private slots:
     void loadingBoxButtonQuits()
     {
         QVERIFY(startController(60000));
-        m_host->send(R"({"code":"setUpdate","isCheck":true})");
+        m_host->send(withSilentServer(R"({"code":"setUpdate","isCheck":true})"));
         QTimer poll;
         whileBoxOpen(poll,
                      [](LoadingBox *box) { emit box->buttonEvent(MessageTipBase::ButtonLeft); });

@@ -1,0 +1,576 @@
+#include "dialogdriver.h"
+#include "hostpeer.h"
+#include "updateserverprocess.h"
+
+#include "app/crashtracescope.h"
+#include "app/processmode.h"
+#include "app/workermode.h"
+#include "controller/mainwindow.h"
+#include "hostlink/pluginhelp.h"
+#include "qmlui/imagesmodule.h"
+#include "qmlui/messagetipbase.h"
+#include "qmlui/rectangleitem.h"
+#include "update/updatemanager.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kOffered = QStringLiteral("2.0.1");
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QStringList traceLabels()
+{
+    QStringList labels;
+    for (const QString *label : crashTraceList())
+        labels << *label;
+    return labels;
+}
+
+QVariantMap decodeBase64Json(const QString &text)
+{
+    return QJsonDocument::fromJson(QByteArray::fromBase64(text.toLatin1())).object().toVariantMap();
+}
+} // namespace
+
+// One updater controller against the test's host end, with its quits and terminations recorded
+// instead of carried out.
+struct Controller
+{
+    HostPeer host;
+    DialogDriver driver;
+    std::unique_ptr<MainWindow> window;
+    // The trace labels open at each quit, which tell the path that led there.
+    QList<QStringList> quits;
+    int terminations = 0;
+
+    explicit Controller(const QString &launcherSource)
+    {
+        MainWindow::Options options;
+        options.proxyClientDelay = 1;
+        options.checkTimeout = 500;
+        options.dialogDelay = 1;
+        options.downloadDelay = 5;
+        options.discardDelay = 50;
+        options.upToDateQuitDelay = 20;
+        options.declinedQuitDelay = 50;
+        options.launcherSourceDir = launcherSource;
+        options.quitApplication = [this] { quits << traceLabels(); };
+        options.terminateProcess = [this] { ++terminations; };
+        window = std::make_unique<MainWindow>(QStringLiteral("Updater"), host.url().toString(),
+                                              QStringLiteral("en"), options);
+    }
+
+    bool connected()
+    {
+        return QTest::qWaitFor([this] { return !host.messages.isEmpty(); }, 10000);
+    }
+};
+
+class tst_UpdateFlow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    UpdateServerProcess m_server;
+    UpdateServerProcess m_badDigestServer;
+    UpdateServerProcess m_oldReleaseServer;
+    QByteArray m_package;
+    QString m_launcherSource;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString packagePath() const
+    {
+        return QDir::tempPath() + QStringLiteral("/Tool") + kOffered + QStringLiteral(".exe");
+    }
+    QString launcherRecord() const { return path(QStringLiteral("launcher-record.txt")); }
+    QStringList launcherStarts() const
+    {
+        QFile file(launcherRecord());
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    bool writeConfig(const QString &name, const QJsonObject &extra)
+    {
+        QJsonObject config { { QStringLiteral("version"), kOffered },
+                             { QStringLiteral("package"), QStringLiteral("release/Tool.exe") },
+                             { QStringLiteral("notes"), QStringLiteral("Faster start.") },
+                             { QStringLiteral("releaseDate"),
+                               QStringLiteral("Thu, 12 Sep 2019 10:56:06 GMT") } };
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            config.insert(it.key(), it.value());
+        return writeFile(path(name), QJsonDocument(config).toJson());
+    }
+
+    QVariantMap updateCommand(const QString &server,
+                              const QString &version = QStringLiteral("1.4.2.7"))
+    {
+        return { { QStringLiteral("code"), QStringLiteral("setUpdate") },
+                 { QStringLiteral("strServerAddr"), server },
+                 { QStringLiteral("strVersion"), version },
+                 { QStringLiteral("strLang"), QStringLiteral("en") },
+                 { QStringLiteral("strPid"), QStringLiteral("2834") },
+                 { QStringLiteral("strPlatForm"), QStringLiteral("win") },
+                 { QStringLiteral("exePath"), path(QStringLiteral("app/Host.exe")) },
+                 { QStringLiteral("isMandatoryCheck"), true } };
+    }
+
+    static bool canDownload()
+    {
+        return QFile::exists(QCoreApplication::applicationDirPath()
+                             + QStringLiteral("/PublicPlugin/")
+                             + PluginHelp::pluginFileName(QStringLiteral("BulkFetchPlugin")));
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void shortVersion_data();
+    void shortVersion();
+
+    void silentCheckWithoutUpdateQuits();
+    void offerRule_data();
+    void offerRule();
+    void updateWithPackagePresentSkipsDownload();
+    void wrongDigestOffersRetryInSameBoxes();
+    void cancelDiscardsPackageAndQuits();
+    void installation_data();
+    void installation();
+    void launcherCopyFailureStartsNothing();
+    void lateAnswerAfterLatestVersionTipIsIgnored();
+    void failedManualCheckShowsFailureBox_data();
+    void failedManualCheckShowsFailureBox();
+};
+
+void tst_UpdateFlow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("UpdaterTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_updateflow"));
+    RectangleItem::registerType();
+    registerImagesModule();
+
+    QVERIFY(m_dir.isValid());
+    // nginx's worker serves the package under its own unprivileged user.
+    QVERIFY(QFile::setPermissions(
+        m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther | QFile::ReadOther));
+    // Packages land in the system temporary folder, which QDir::tempPath() takes from TMPDIR.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("temp"))));
+    qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("temp"))));
+
+    QVERIFY(QDir().mkpath(path(QStringLiteral("release"))));
+    for (int i = 0; m_package.size() < 3 * 1024 * 1024; ++i)
+        m_package += QByteArray::number(i * 7919);
+    QVERIFY(writeFile(path(QStringLiteral("release/Tool.exe")), m_package));
+
+    // The launcher folder: a probe in place of SetupRunner that records its arguments.
+    m_launcherSource = path(QStringLiteral("app/InstallerProcess"));
+    QVERIFY(QDir().mkpath(m_launcherSource));
+    QVERIFY(QFile::copy(QStringLiteral(RUNNERPROBE_PATH),
+                        m_launcherSource + QStringLiteral("/SetupRunner")));
+    qputenv("RUNNERPROBE_RECORD", QFile::encodeName(launcherRecord()));
+
+    QVERIFY(writeConfig(QStringLiteral("release.json"), {}));
+    QVERIFY(writeConfig(
+        QStringLiteral("baddigest.json"),
+        { { QStringLiteral("md5"), QStringLiteral("0123456789abcdef0123456789abcdef") } }));
+    QVERIFY(m_server.start(path(QStringLiteral("release.json"))));
+    QVERIFY(m_badDigestServer.start(path(QStringLiteral("baddigest.json"))));
+    QVERIFY(writeConfig(QStringLiteral("oldrelease.json"),
+                        { { QStringLiteral("version"), QStringLiteral("1.4.2") } }));
+    QVERIFY(m_oldReleaseServer.start(path(QStringLiteral("oldrelease.json"))));
+}
+
+void tst_UpdateFlow::init()
+{
+    QSettings().clear();
+    QFile::remove(packagePath());
+    QFile::remove(packagePath() + QStringLiteral("_0"));
+    QFile::remove(launcherRecord());
+}
+
+void tst_UpdateFlow::cleanup()
+{
+    // Dialogs left open by a failed test must not be pressed by the next one.
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        if (qobject_cast<MessageTipBase *>(widget))
+            widget->close();
+    }
+}
+
+void tst_UpdateFlow::shortVersion_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("four parts") << "1.4.2.7"
+                                << "1.4.2";
+    QTest::newRow("four parts, long last") << "3.2.1.40"
+                                           << "3.2.1";
+    QTest::newRow("three parts") << "3.2.1"
+                                 << "3.2.1";
+    QTest::newRow("five parts") << "1.2.3.4.5"
+                                << "1.2.3";
+    QTest::newRow("empty parts kept") << "1..2.3"
+                                      << "1..2";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_UpdateFlow::shortVersion()
+{
+    QFETCH(QString, version);
+    QTEST(MainWindow::shortVersion(version), "shown");
+}
+
+void tst_UpdateFlow::silentCheckWithoutUpdateQuits()
+{
+    Controller controller(m_launcherSource);
+    QVERIFY(controller.connected());
+    QVariantMap command = updateCommand(m_server.updateAddress(), kOffered);
+    command.insert(QStringLiteral("isMandatoryCheck"), false);
+    controller.host.send(command);
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 20000);
+    QVERIFY(controller.quits.first().contains(QStringLiteral("MainWindow::onUpdateInfo------2")));
+    QVERIFY(controller.driver.pressed.isEmpty());
+    QVERIFY(!controller.host.codes().contains(QStringLiteral("isUpdateReminder")));
+}
+
+void tst_UpdateFlow::offerRule_data()
+{
+    QTest::addColumn<bool>("mandatory");
+    QTest::addColumn<bool>("interval");
+    QTest::addColumn<QString>("storedVersion");
+    QTest::addColumn<QString>("storedDate");
+    QTest::addColumn<QString>("quitStep"); // empty: the dialog is offered
+
+    const QString yesterday
+        = QDate::currentDate().addDays(-1).toString(QStringLiteral("dd.MM.yyyy"));
+    QTest::newRow("mandatory, same version declined today")
+        << true << false << kOffered << today() << QString();
+    QTest::newRow("nothing stored") << false << false << QString() << QString() << QString();
+    QTest::newRow("other version stored") << false << false << "1.9.0" << today() << QString();
+    QTest::newRow("same version, interval off")
+        << false << false << kOffered << yesterday << "MainWindow::onUpdateInfo-------1";
+    QTest::newRow("same version, interval on, declined today")
+        << false << true << kOffered << today() << "MainWindow::onUpdateInfo-------2";
+    QTest::newRow("same version, interval on, declined yesterday")
+        << false << true << kOffered << yesterday << QString();
+    QTest::newRow("same version, interval on, no date")
+        << false << true << kOffered << QString() << "MainWindow::onUpdateInfo-------2";
+}
+
+void tst_UpdateFlow::offerRule()
+{
+    QFETCH(bool, mandatory);
+    QFETCH(bool, interval);
+    QFETCH(QString, storedVersion);
+    QFETCH(QString, storedDate);
+    QFETCH(QString, quitStep);
+    if (!storedVersion.isEmpty())
+        QSettings().setValue(QStringLiteral("Version"), storedVersion);
+    if (!storedDate.isEmpty())
+        QSettings().setValue(QStringLiteral("VersionShowTime"), storedDate);
+
+    Controller controller(m_launcherSource);
+    QString shownVersion;
+    if (quitStep.isEmpty()) {
+        controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonLeft"),
+                                [&](MessageTipBase *box) {
+                                    shownVersion = DialogDriver::viewText(box, "versionLine");
+                                });
+    }
+    QVERIFY(controller.connected());
+    QVariantMap command = updateCommand(m_server.updateAddress());
+    command.insert(QStringLiteral("isMandatoryCheck"), mandatory);
+    command.insert(QStringLiteral("isIntervalCheck"), interval);
+    controller.host.send(command);
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 20000);
+    // The host hears of the newer version whatever is decided about the dialog.
+    QTRY_VERIFY(controller.host.codes().contains(QStringLiteral("isUpdateReminder")));
+    if (!quitStep.isEmpty()) {
+        QVERIFY2(controller.quits.first().contains(quitStep),
+                 qPrintable(controller.quits.first().join(u',')));
+        QVERIFY(controller.driver.pressed.isEmpty());
+        return;
+    }
+    // "Close" remembers the declined version and the day.
+    QCOMPARE(controller.driver.pressed, QStringList { QStringLiteral("UpdateInfoBox") });
+    QVERIFY2(shownVersion.contains(kOffered), qPrintable(shownVersion));
+    QVERIFY(
+        controller.quits.first().contains(QStringLiteral("MainWindow::showUpdateInfoBox------1")));
+    QCOMPARE(QSettings().value(QStringLiteral("Version")).toString(), kOffered);
+    QCOMPARE(QSettings().value(QStringLiteral("VersionShowTime")).toString(), today());
+}
+
+void tst_UpdateFlow::updateWithPackagePresentSkipsDownload()
+{
+    QVERIFY(writeFile(packagePath(), m_package));
+    Controller controller(m_launcherSource);
+    QString completionText;
+    controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+    controller.driver.press(
+        QStringLiteral("MessageTipBox"), QStringLiteral("buttonLeft"),
+        [&](MessageTipBase *box) { completionText = DialogDriver::viewText(box, "contextText"); });
+    QVERIFY(controller.connected());
+    controller.host.send(updateCommand(m_server.updateAddress()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 20000);
+    QCOMPARE(completionText.trimmed(), QStringLiteral("Download Complete!"));
+    QVERIFY(controller.quits.first().contains(
+        QStringLiteral("MainWindow::showContinueMessageBox------2")));
+    // "Later" keeps the package; no progress box ever existed.
+    QVERIFY(QFile::exists(packagePath()));
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets)
+        QVERIFY(QLatin1String(widget->metaObject()->className()) != QLatin1String("ProgressBox"));
+    QVERIFY(launcherStarts().isEmpty());
+}
+
+void tst_UpdateFlow::wrongDigestOffersRetryInSameBoxes()
+{
+    if (!canDownload())
+        QSKIP("the download plug-in is not built yet");
+    Controller controller(m_launcherSource);
+    QList<MessageTipBase *> retryBoxes;
+    QList<bool> packageGone;
+    auto onRetryBox = [&](MessageTipBase *box) {
+        retryBoxes << box;
+        packageGone << !QFile::exists(packagePath());
+        QCOMPARE(DialogDriver::viewText(box, "contextText").trimmed(),
+                 QStringLiteral("Download failed!"));
+    };
+    // "Retry" once, then "Quit".
+    controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+    controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonLeft"),
+                            onRetryBox);
+    controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+                            onRetryBox);
+    QVERIFY(controller.connected());
+    controller.host.send(updateCommand(m_badDigestServer.updateAddress()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 60000);
+    // Two downloads, each ending in the same retry box with the package already deleted.
+    QCOMPARE(packageGone, QList<bool>({ true, true }));
+    QCOMPARE(retryBoxes.first(), retryBoxes.last());
+    int progressBoxes = 0;
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets)
+        progressBoxes += QLatin1String(widget->metaObject()->className()) == "ProgressBox";
+    QCOMPARE(progressBoxes, 1);
+    QVERIFY(!QFile::exists(packagePath()));
+    QVERIFY(!QFile::exists(packagePath() + QStringLiteral("_0")));
+}
+
+void tst_UpdateFlow::cancelDiscardsPackageAndQuits()
+{
+    if (!canDownload())
+        QSKIP("the download plug-in is not built yet");
+    // A package address that accepts the request and never sends a byte keeps the download open.
+    QTcpServer stalled;
+    QVERIFY(stalled.listen(QHostAddress::LocalHost));
+    QVERIFY(writeConfig(
+        QStringLiteral("stalled.json"),
+        { { QStringLiteral("downloadUrl"),
+            QStringLiteral("http://127.0.0.1:%1/Tool.exe").arg(stalled.serverPort()) } }));
+    UpdateServerProcess server;
+    QVERIFY(server.start(path(QStringLiteral("stalled.json"))));
+
+    Controller controller(m_launcherSource);
+    controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+    QVERIFY(controller.connected());
+    controller.host.send(updateCommand(server.updateAddress()));
+    QTRY_VERIFY_WITH_TIMEOUT(DialogDriver::visibleDialog(QStringLiteral("ProgressBox")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(stalled.hasPendingConnections(), 20000);
+    // Leftovers of an earlier attempt go too.
+    QVERIFY(writeFile(packagePath(), "partial"));
+    QVERIFY(writeFile(packagePath() + QStringLiteral("_0"), "partial"));
+
+    controller.driver.press(QStringLiteral("ProgressBox"), QStringLiteral("buttonRight"));
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 20000);
+    QVERIFY(!QFile::exists(packagePath()));
+    QVERIFY(!QFile::exists(packagePath() + QStringLiteral("_0")));
+    QVERIFY(launcherStarts().isEmpty());
+}
+
+void tst_UpdateFlow::installation_data()
+{
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<bool>("isAdmini");
+    QTest::addColumn<bool>("packagePresent");
+
+    QTest::newRow("Continue after download, isAdmini true: six") << false << true << false;
+    QTest::newRow("direct after download, isAdmini false: seven") << true << false << false;
+    QTest::newRow("direct, package already present") << true << true << true;
+}
+
+void tst_UpdateFlow::installation()
+{
+    QFETCH(bool, direct);
+    QFETCH(bool, isAdmini);
+    QFETCH(bool, packagePresent);
+    if (!packagePresent && !canDownload())
+        QSKIP("the download plug-in is not built yet");
+    if (packagePresent)
+        QVERIFY(writeFile(packagePath(), m_package));
+
+    Controller controller(m_launcherSource);
+    controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+    if (!direct)
+        controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"));
+    QVERIFY(controller.connected());
+    controller.host.send(
+        { { QStringLiteral("code"), QStringLiteral("setStyle") },
+          { QStringLiteral("style"),
+            QVariantMap { { QStringLiteral("主色"), QStringLiteral("#123456") } } } });
+    QVariantMap command = updateCommand(m_server.updateAddress());
+    command.insert(QStringLiteral("isDirectInstallation"), direct);
+    command.insert(QStringLiteral("isAdmini"), isAdmini);
+    command.insert(QStringLiteral("installTimeout"), 30000);
+    controller.host.send(command);
+
+    QTRY_VERIFY_WITH_TIMEOUT(controller.host.codes().contains(QStringLiteral("closeApp")), 60000);
+    QTRY_COMPARE(launcherStarts().size(), 1);
+    QVERIFY(controller.quits.isEmpty());
+    QVERIFY(controller.driver.isDone());
+
+    // The probe records "SetupRunner <arguments>"; none of them holds a space here.
+    const QStringList args = launcherStarts().first().split(u' ').mid(1);
+    QCOMPARE(args.size(), isAdmini ? 6 : 7);
+    QCOMPARE(args.at(0), packagePath());
+    QCOMPARE(args.at(1), path(QStringLiteral("app/Host.exe")));
+    QCOMPARE(decodeBase64Json(args.at(2)).value(QStringLiteral("主色")).toString(),
+             QStringLiteral("#123456"));
+    QCOMPARE(args.at(3), QStringLiteral("en"));
+    QCOMPARE(decodeBase64Json(args.at(4)),
+             QVariantMap({ { QStringLiteral("exeFile"), path(QStringLiteral("app/Host.exe")) } }));
+    QCOMPARE(args.at(5), QStringLiteral("30000"));
+    if (!isAdmini)
+        QCOMPARE(args.at(6), QStringLiteral("isAdmini"));
+    QVERIFY(QFile::exists(QDir::tempPath() + QStringLiteral("/InstallerProcess/SetupRunner")));
+
+    // Only the first hand-off acts.
+    QVERIFY(QMetaObject::invokeMethod(controller.window.get(), "onInstallation",
+                                      Q_ARG(QString, packagePath())));
+    QCOMPARE(launcherStarts().size(), 1);
+    QCOMPARE(controller.host.codes().count(QStringLiteral("closeApp")), 1);
+
+    // The host closing the link ends the updater.
+    controller.host.closeClient();
+    QTRY_COMPARE(controller.terminations, 1);
+}
+
+void tst_UpdateFlow::launcherCopyFailureStartsNothing()
+{
+    QVERIFY(writeFile(packagePath(), m_package));
+    Controller controller(m_launcherSource);
+    controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+    QVERIFY(controller.connected());
+    QVariantMap command = updateCommand(m_server.updateAddress());
+    command.insert(QStringLiteral("isDirectInstallation"), true);
+    command.insert(QStringLiteral("copyInstallPath"), path(QStringLiteral("no/parent/here")));
+    controller.host.send(command);
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 20000);
+    QVERIFY(controller.quits.first().contains(QStringLiteral("MainWindow::onInstallation")));
+    QVERIFY(launcherStarts().isEmpty());
+    QVERIFY(!controller.host.codes().contains(QStringLiteral("closeApp")));
+    QVERIFY(QFile::exists(packagePath()));
+}
+
+void tst_UpdateFlow::lateAnswerAfterLatestVersionTipIsIgnored()
+{
+    Controller controller(m_launcherSource);
+    QString versionText;
+    QSignalSpy *answers = nullptr;
+    controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+                            [&](MessageTipBase *box) {
+                                versionText = DialogDriver::viewText(box, "context2Text");
+                                // A newer version is announced while the tip is up.
+                                controller.host.send(updateCommand(m_server.updateAddress()));
+                                QVERIFY(answers->wait(20000));
+                            });
+    QVERIFY(controller.connected());
+    QSignalSpy spy(&controller.window->m_updateManager, &UpdateManager::updateInfo);
+    answers = &spy;
+    QVariantMap command = updateCommand(m_oldReleaseServer.updateAddress());
+    command.insert(QStringLiteral("isCheck"), true);
+    controller.host.send(command);
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 30000);
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(versionText.trimmed(), QStringLiteral("Current version : 1.4.2"));
+    QVERIFY(controller.quits.first().contains(
+        QStringLiteral("MainWindow::onShowHighestVersionTip------1")));
+    QVERIFY(!controller.host.codes().contains(QStringLiteral("isUpdateReminder")));
+    QCOMPARE(controller.driver.pressed, QStringList { QStringLiteral("MessageTipBox") });
+}
+
+void tst_UpdateFlow::failedManualCheckShowsFailureBox_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("server down") << false;
+    QTest::newRow("server never answers") << true;
+}
+
+void tst_UpdateFlow::failedManualCheckShowsFailureBox()
+{
+    QFETCH(bool, answers);
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const quint16 port = silent.serverPort();
+    if (!answers)
+        silent.close();
+
+    Controller controller(m_launcherSource);
+    QString shown;
+    controller.driver.press(
+        QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+        [&](MessageTipBase *box) { shown = DialogDriver::viewText(box, "contextText"); });
+    QVERIFY(controller.connected());
+    QVariantMap command = updateCommand(QStringLiteral("http://127.0.0.1:%1/update").arg(port));
+    command.insert(QStringLiteral("isCheck"), true);
+    controller.host.send(command);
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 20000);
+    QCOMPARE(shown.trimmed(),
+             QStringLiteral("Please make sure your network connection is working and try again."));
+    QVERIFY(controller.quits.first().contains(
+        QStringLiteral("MainWindow::onShowCheckFailedTip------1")));
+    QVERIFY(!DialogDriver::visibleDialog(QStringLiteral("LoadingBox")));
+}
+
+int main(int argc, char *argv[])
+{
+    // The download plug-in starts the running executable, this test, as its download worker.
+    if (processMode(argc, argv) == ProcessMode::Worker)
+        return runWorkerMode(argc, argv);
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    tst_UpdateFlow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_updateflow.moc"
