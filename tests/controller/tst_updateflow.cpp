@@ -6,7 +6,6 @@
 #include "app/processmode.h"
 #include "app/workermode.h"
 #include "controller/mainwindow.h"
-#include "hostlink/pluginhelp.h"
 #include "qmlui/imagesmodule.h"
 #include "qmlui/messagetipbase.h"
 #include "qmlui/rectangleitem.h"
@@ -132,13 +131,6 @@ private:
                  { QStringLiteral("strPlatForm"), QStringLiteral("win") },
                  { QStringLiteral("exePath"), path(QStringLiteral("app/Host.exe")) },
                  { QStringLiteral("isMandatoryCheck"), true } };
-    }
-
-    static bool canDownload()
-    {
-        return QFile::exists(QCoreApplication::applicationDirPath()
-                             + QStringLiteral("/PublicPlugin/")
-                             + PluginHelp::pluginFileName(QStringLiteral("BulkFetchPlugin")));
     }
 
 private slots:
@@ -352,8 +344,6 @@ void tst_UpdateFlow::updateWithPackagePresentSkipsDownload()
 
 void tst_UpdateFlow::wrongDigestOffersRetryInSameBoxes()
 {
-    if (!canDownload())
-        QSKIP("the download plug-in is not built yet");
     Controller controller(m_launcherSource);
     QList<MessageTipBase *> retryBoxes;
     QList<bool> packageGone;
@@ -387,8 +377,6 @@ void tst_UpdateFlow::wrongDigestOffersRetryInSameBoxes()
 
 void tst_UpdateFlow::cancelDiscardsPackageAndQuits()
 {
-    if (!canDownload())
-        QSKIP("the download plug-in is not built yet");
     // A package address that accepts the request and never sends a byte keeps the download open.
     QTcpServer stalled;
     QVERIFY(stalled.listen(QHostAddress::LocalHost));
@@ -432,8 +420,6 @@ void tst_UpdateFlow::installation()
     QFETCH(bool, direct);
     QFETCH(bool, isAdmini);
     QFETCH(bool, packagePresent);
-    if (!packagePresent && !canDownload())
-        QSKIP("the download plug-in is not built yet");
     if (packagePresent)
         QVERIFY(writeFile(packagePath(), m_package));
 
