@@ -44,9 +44,12 @@ home=$out/home
 host=$out/host
 export XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 export TMPDIR=$home/tmp UPDATER_DEMO_INSTALL_DIR=$host
-rm -rf "$home" "$host" "$out/server" "$out/pictures" "$out"/*.log "$out/xvfb.display"
-mkdir -p "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$TMPDIR" "$host" "$out/server" \
-    "$out/pictures"
+rm -rf "$home" "$host" "$out/pictures" "$out"/*.log "$out/xvfb.display"
+mkdir -p "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$TMPDIR" "$host" "$out/pictures"
+# Run as root, nginx's worker reads the package as nobody, so it is served from a folder anyone
+# can reach rather than from the output folder, which may be private.
+server=$(mktemp -d /tmp/updater-demo-server.XXXXXX)
+chmod 755 "$server"
 if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
     export XDG_RUNTIME_DIR=$home/runtime
     mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -113,6 +116,7 @@ cleanup() {
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -9 "$pid" 2>/dev/null || true
     done
+    rm -rf "$server"
     write_timeline
     ln -sfn home/cache/Updater/log "$out/logs"
     echo
@@ -161,15 +165,19 @@ else
 fi
 
 # --- The update server with the package of version 2 ---------------------------------------------
-cp "$bin/DemoSetup" "$out/server/DemoSetup"
-size=$(stat -c %s "$out/server/DemoSetup")
+cp "$bin/DemoSetup" "$server/DemoSetup"
+size=$(stat -c %s "$server/DemoSetup")
 # Served in about five seconds, so the progress dialog can be seen.
 sed "s/\"rateLimit\": 0/\"rateLimit\": $((size / 5 + 1))/" "$here/release.json" \
-    >"$out/server/release.json"
-"$bin/updateserver" --config "$out/server/release.json" \
+    >"$server/release.json"
+"$bin/updateserver" --config "$server/release.json" \
     > >(timestamped >"$out/updateserver.log") 2>&1 &
-started+=($!)
-listening() { grep -q 'listening update-port=' "$out/updateserver.log" 2>/dev/null; }
+server_pid=$!
+started+=("$server_pid")
+listening() {
+    kill -0 "$server_pid" 2>/dev/null || fail "the update server ended (see updateserver.log)"
+    grep -q 'listening update-port=' "$out/updateserver.log" 2>/dev/null
+}
 wait_for 30 listening || fail "the update server did not start (see updateserver.log)"
 update_port=$(sed -n 's/.*listening update-port=\([0-9]*\).*/\1/p' "$out/updateserver.log")
 server_addr=http://127.0.0.1:$update_port/update
