@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QQuickWindow>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using Fields = QVariantMap;
@@ -78,7 +79,15 @@ private:
     Fields fields() const
     {
         const MainWindow &w = *m_window;
+        const UpdateManager &u = w.m_updateManager;
         return { { "m_dirPath", w.m_dirPath },
+                 { "strLang", u.strLang },
+                 { "strPid", u.strPid },
+                 { "strPlatForm", u.strPlatForm },
+                 { "strVersion", u.strVersion },
+                 { "packageType", u.packageType },
+                 { "strServerAddr", u.strServerAddr },
+                 { "history", u.history },
                  { "m_isMandatoryCheck", w.m_isMandatoryCheck },
                  { "m_isIntervalCheck", w.m_isIntervalCheck },
                  { "m_isDirectInstallation", w.m_isDirectInstallation },
@@ -89,7 +98,15 @@ private:
 
     static Fields initialFields()
     {
+        const UpdateManager fresh;
         return { { "m_dirPath", "" },
+                 { "strLang", fresh.strLang },
+                 { "strPid", fresh.strPid },
+                 { "strPlatForm", fresh.strPlatForm },
+                 { "strVersion", fresh.strVersion },
+                 { "packageType", fresh.packageType },
+                 { "strServerAddr", fresh.strServerAddr },
+                 { "history", fresh.history },
                  { "m_isMandatoryCheck", true },
                  { "m_isIntervalCheck", false },
                  { "m_isDirectInstallation", false },
@@ -98,13 +115,25 @@ private:
                  { "m_installTimeout", 65000 } };
     }
 
-    // What a "setUpdate" without any key leaves: everything read, only two keys kept.
-    static Fields emptyCommandFields(const Fields &before)
+    // What a "setUpdate" leaves when it lacks every key but those in changes: everything is read,
+    // only "isAdmini" and "installTimeout" keep what they held before.
+    static Fields afterCommand(const Fields &before, const Fields &changes = {})
     {
-        Fields f = initialFields();
-        f["m_isMandatoryCheck"] = false;
-        f["m_isAdmini"] = before.value("m_isAdmini");
-        f["m_installTimeout"] = before.value("m_installTimeout");
+        Fields f { { "m_dirPath", "" },
+                   { "strLang", "" },
+                   { "strPid", "" },
+                   { "strPlatForm", "" },
+                   { "strVersion", "" },
+                   { "packageType", "" },
+                   { "strServerAddr", "" },
+                   { "history", false },
+                   { "m_isMandatoryCheck", false },
+                   { "m_isIntervalCheck", false },
+                   { "m_isDirectInstallation", false },
+                   { "m_exePath", "" },
+                   { "m_isAdmini", before.value("m_isAdmini") },
+                   { "m_installTimeout", before.value("m_installTimeout") } };
+        f.insert(changes);
         return f;
     }
 
@@ -188,51 +217,50 @@ private slots:
                                  { "installTimeout", 30000 },
                                  { "setGraphicsApi", 1 },
                                  { "isCheck", false } };
-        const Fields fullFields {
-            { "m_dirPath", "/opt/copy" },        { "m_isMandatoryCheck", false },
-            { "m_isIntervalCheck", true },       { "m_isDirectInstallation", true },
-            { "m_exePath", "C:/Host/host.exe" }, { "m_isAdmini", false },
-            { "m_installTimeout", 30000 }
-        };
+        const Fields fullFields { { "m_dirPath", "/opt/copy" },
+                                  { "strLang", "de" },
+                                  { "strPid", "77" },
+                                  { "strPlatForm", "win64" },
+                                  { "strVersion", "3.1.0" },
+                                  { "packageType", "full" },
+                                  { "strServerAddr", "http://127.0.0.1:1/update" },
+                                  { "history", true },
+                                  { "m_isMandatoryCheck", false },
+                                  { "m_isIntervalCheck", true },
+                                  { "m_isDirectInstallation", true },
+                                  { "m_exePath", "C:/Host/host.exe" },
+                                  { "m_isAdmini", false },
+                                  { "m_installTimeout", 30000 } };
         const QString empty = R"({"code":"setUpdate"})";
 
         QTest::newRow("every key") << QStringList { json(full) } << fullFields;
         QTest::newRow("no key, fresh controller")
-            << QStringList { empty } << emptyCommandFields(initialFields());
+            << QStringList { empty } << afterCommand(initialFields());
         QTest::newRow("every key, then no key")
-            << QStringList { json(full), empty } << emptyCommandFields(fullFields);
+            << QStringList { json(full), empty } << afterCommand(fullFields);
         QTest::newRow("no key, then every key") << QStringList { empty, json(full) } << fullFields;
         QTest::newRow("admin flag and time-out overwritten when present")
             << QStringList { json(full),
                              R"({"code":"setUpdate","isAdmini":true,"installTimeout":5})" }
-            << Fields { { "m_dirPath", "" },
-                        { "m_isMandatoryCheck", false },
-                        { "m_isIntervalCheck", false },
-                        { "m_isDirectInstallation", false },
-                        { "m_exePath", "" },
-                        { "m_isAdmini", true },
-                        { "m_installTimeout", 5 } };
+            << afterCommand(fullFields, { { "m_isAdmini", true }, { "m_installTimeout", 5 } });
         QTest::newRow("lenient conversions")
             << QStringList { R"({"code":"setUpdate","copyInstallPath":12,"exePath":{"a":1},
-                                    "isMandatoryCheck":"true","isIntervalCheck":"false",
-                                    "isDirectInstallation":1,"isAdmini":"0",
-                                    "installTimeout":"4500"})" }
-            << Fields { { "m_dirPath", "12" },
-                        { "m_isMandatoryCheck", true },
-                        { "m_isIntervalCheck", false },
-                        { "m_isDirectInstallation", true },
-                        { "m_exePath", "" },
-                        { "m_isAdmini", false },
-                        { "m_installTimeout", 4500 } };
+                                 "strVersion":2.5,"packageType":true,"strPid":[1],
+                                 "history":"yes","isMandatoryCheck":"true",
+                                 "isIntervalCheck":"false","isDirectInstallation":1,
+                                 "isAdmini":"0","installTimeout":"4500"})" }
+            << afterCommand(initialFields(),
+                            { { "m_dirPath", "12" },
+                              { "strVersion", "2.5" },
+                              { "packageType", "true" },
+                              { "history", true },
+                              { "m_isMandatoryCheck", true },
+                              { "m_isDirectInstallation", true },
+                              { "m_isAdmini", false },
+                              { "m_installTimeout", 4500 } });
         QTest::newRow("time-out that is no number reads as 0")
             << QStringList { R"({"code":"setUpdate","installTimeout":"soon"})" }
-            << Fields { { "m_dirPath", "" },
-                        { "m_isMandatoryCheck", false },
-                        { "m_isIntervalCheck", false },
-                        { "m_isDirectInstallation", false },
-                        { "m_exePath", "" },
-                        { "m_isAdmini", true },
-                        { "m_installTimeout", 0 } };
+            << afterCommand(initialFields(), { { "m_installTimeout", 0 } });
     }
 
     void setUpdate()
@@ -243,6 +271,51 @@ private slots:
         QVERIFY(sendCommands(commands));
         QCOMPARE(fields(), expected);
         QCOMPARE(LogCapture::lines().count("setUpdate") >= commands.size(), true);
+    }
+
+    // Each command stores its parameters first and then asks the update server with them.
+    void setUpdateStartsACheck()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QStringList requests;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &requests] {
+                for (const QByteArray &line : socket->readAll().split('\n')) {
+                    if (line.startsWith("GET "))
+                        requests << QString::fromUtf8(line.split(' ').value(1));
+                }
+            });
+        });
+        const QString address
+            = QStringLiteral("http://127.0.0.1:%1/update").arg(server.serverPort());
+
+        QVERIFY(startController());
+        QVERIFY(sendCommands({ json({ { "code", "setUpdate" },
+                                      { "strServerAddr", address },
+                                      { "strLang", "de" },
+                                      { "strPid", "77" },
+                                      { "strPlatForm", "win64" },
+                                      { "strVersion", "3.1.0" },
+                                      { "packageType", "full" },
+                                      { "history", true } }),
+                               json({ { "code", "setUpdate" },
+                                      { "strServerAddr", address },
+                                      { "strPid", "78" },
+                                      { "strVersion", "3.2.0" } }) }));
+
+        QTRY_COMPARE(requests.size(), 2);
+        requests.sort(); // two connections, read in no fixed order; "lang=&" sorts first
+        QVERIFY2(requests.at(1).startsWith(
+                     "/update?&a=u&lang=de&pid=77&platform=win64&v=3.1.0&history=1&verify="),
+                 qPrintable(requests.at(1)));
+        QVERIFY2(requests.at(1).endsWith("&package_type=full"), qPrintable(requests.at(1)));
+        QVERIFY2(QRegularExpression(
+                     "^/update\\?&a=u&lang=&pid=78&platform=&v=3\\.2\\.0&verify=[0-9a-f]{32}$")
+                     .match(requests.at(0))
+                     .hasMatch(),
+                 qPrintable(requests.at(0)));
     }
 
     // The back end is process-wide and the OpenGL flag is never cleared, so this runs as one
