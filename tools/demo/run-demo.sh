@@ -122,7 +122,8 @@ cleanup() {
     echo
     cat "$out/timeline.txt"
     echo
-    echo "run-demo: pictures in $out/pictures, timeline in $out/timeline.txt, logs in $out/logs"
+    ((headless)) && echo "run-demo: pictures of the dialogs in $out/pictures"
+    echo "run-demo: timeline in $out/timeline.txt, logs in $out/logs"
     ((status == 0)) && echo "run-demo: the update went through: the host runs version 2.0.0"
     return "$status"
 }
