@@ -150,6 +150,9 @@ display_usable() { [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; }
 # --- The display ---------------------------------------------------------------------------------
 if ((headless)) || ! display_usable; then
     headless=1
+    for tool in Xvfb xdotool import; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
+    done
     # Xvfb picks a free display number and writes it to the file once it serves. -noreset: a
     # server resetting as its last client leaves refuses the next one, such as the host started
     # again right after the first updater ended.
