@@ -12,6 +12,8 @@ int main(int argc, char *argv[])
     qInfo().noquote() << QStringLiteral("SetupRunner started with %1 arguments, log \"%2\"")
                              .arg(args.size())
                              .arg(logPath);
+    for (int i = 0; i < args.size(); ++i)
+        qInfo().noquote() << QStringLiteral("argument %1: %2").arg(i + 1).arg(args.at(i));
 
     RunnerArguments arguments;
     QString error;
