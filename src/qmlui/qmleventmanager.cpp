@@ -2,10 +2,11 @@
 
 #include "app/crashtracescope.h"
 
+// Never destroyed: a host widget that outlives static destruction still unregisters its manager.
 QHash<QObject *, QmlEventManager *> &eventManagerTbl()
 {
-    static QHash<QObject *, QmlEventManager *> table;
-    return table;
+    static auto *table = new QHash<QObject *, QmlEventManager *>;
+    return *table;
 }
 
 QmlEventManager::QmlEventManager(QObject *parent)
