@@ -1,5 +1,8 @@
 #include "chrome/globalstyle.h"
 
+#include <algorithm>
+#include <iterator>
+
 GlobalStyle *GlobalStyle::getInstance()
 {
     static GlobalStyle instance;
@@ -53,9 +56,17 @@ void GlobalStyle::applyStyle(const QVariantMap &style)
 
     // A colour is one colour, or "colour1,colour2,orientation" for a gradient; the views read
     // the three derived keys either way.
+    // Derived keys contain the colour word too; deriving from them again would multiply the
+    // entries by four on every style command, until memory runs out.
+    static const QLatin1String derivedSuffixes[]
+        = { QLatin1String("_gradientColor1"), QLatin1String("_gradientColor2"),
+            QLatin1String("_orientation") };
     QVariantMap derived;
     for (auto it = m_variants.cbegin(); it != m_variants.cend(); ++it) {
         if (!it.key().contains(QStringLiteral("颜色")))
+            continue;
+        if (std::any_of(std::begin(derivedSuffixes), std::end(derivedSuffixes),
+                        [&it](QLatin1String suffix) { return it.key().endsWith(suffix); }))
             continue;
         const QString text = it.value().toString();
         const QStringList parts = text.split(QLatin1Char(','));

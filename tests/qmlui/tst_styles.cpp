@@ -16,7 +16,7 @@ private slots:
 
     void applyStyle_data();
     void applyStyle();
-    void laterCallsDeriveFromEveryColourKey();
+    void laterCallsDeriveOnlyFromHostKeys();
     void gettersFallBackWithoutInserting();
     void darkPalette_data();
     void darkPalette();
@@ -87,16 +87,18 @@ void tst_Styles::applyStyle()
     }
 }
 
-void tst_Styles::laterCallsDeriveFromEveryColourKey()
+void tst_Styles::laterCallsDeriveOnlyFromHostKeys()
 {
     GlobalStyle *style = GlobalStyle::getInstance();
     style->applyStyle({ { QStringLiteral("文本框边框颜色"), QStringLiteral("#123456") } });
+    const qsizetype entries = style->variants().size();
     style->applyStyle({});
 
-    // The derived keys contain the colour word too, so the second walk derives from them.
+    // The derived keys contain the colour word too, yet are not derived from again: that would
+    // multiply the entries on every style command.
     const QVariantMap variants = style->variants();
-    QCOMPARE(variants.value(QStringLiteral("文本框边框颜色_orientation_gradientColor1")).toString(),
-             QStringLiteral("vertical"));
+    QCOMPARE(variants.size(), entries);
+    QVERIFY(!variants.contains(QStringLiteral("文本框边框颜色_orientation_gradientColor1")));
     QCOMPARE(variants.value(QStringLiteral("文本框边框颜色_gradientColor1")).toString(),
              QStringLiteral("#123456"));
 }
