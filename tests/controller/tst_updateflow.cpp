@@ -149,7 +149,8 @@ private slots:
     void cancelDiscardsPackageAndQuits();
     void installation_data();
     void installation();
-    void launcherCopyFailureStartsNothing();
+    void launcherFailureStartsNothing_data();
+    void launcherFailureStartsNothing();
     void lateAnswerAfterLatestVersionTipIsIgnored();
     void failedManualCheckShowsFailureBox_data();
     void failedManualCheckShowsFailureBox();
@@ -469,15 +470,30 @@ void tst_UpdateFlow::installation()
     QTRY_COMPARE(controller.terminations, 1);
 }
 
-void tst_UpdateFlow::launcherCopyFailureStartsNothing()
+void tst_UpdateFlow::launcherFailureStartsNothing_data()
 {
+    QTest::addColumn<QString>("launcherSource");
+    QTest::addColumn<QString>("copyInstallPath");
+
+    QTest::newRow("folder cannot be copied") << QString() << path(QStringLiteral("no/parent/here"));
+    QTest::newRow("launcher does not start")
+        << path(QStringLiteral("emptylauncher")) << path(QStringLiteral("emptycopy"));
+}
+
+void tst_UpdateFlow::launcherFailureStartsNothing()
+{
+    QFETCH(QString, launcherSource);
+    QFETCH(QString, copyInstallPath);
+    if (launcherSource.isEmpty())
+        launcherSource = m_launcherSource;
+    QVERIFY(QDir().mkpath(launcherSource));
     QVERIFY(writeFile(packagePath(), m_package));
-    Controller controller(m_launcherSource);
+    Controller controller(launcherSource);
     controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
     QVERIFY(controller.connected());
     QVariantMap command = updateCommand(m_server.updateAddress());
     command.insert(QStringLiteral("isDirectInstallation"), true);
-    command.insert(QStringLiteral("copyInstallPath"), path(QStringLiteral("no/parent/here")));
+    command.insert(QStringLiteral("copyInstallPath"), copyInstallPath);
     controller.host.send(command);
 
     QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 20000);
