@@ -171,8 +171,9 @@ fi
 # --- The update server with the package of version 2 ---------------------------------------------
 cp "$bin/DemoSetup" "$server/DemoSetup"
 size=$(stat -c %s "$server/DemoSetup")
-# Served in about five seconds, so the progress dialog can be seen.
-sed "s/\"rateLimit\": 0/\"rateLimit\": $((size / 5 + 1))/" "$here/release.json" \
+# Served in about twelve seconds, so the progress dialog can be seen with its remaining time, which
+# the updater works out once it has about six seconds of progress reports.
+sed "s/\"rateLimit\": 0/\"rateLimit\": $((size / 12 + 1))/" "$here/release.json" \
     >"$server/release.json"
 "$bin/updateserver" --config "$server/release.json" \
     > >(timestamped >"$out/updateserver.log") 2>&1 &
@@ -233,7 +234,8 @@ if ((headless)); then
     progress=$("$driver" wait progress --timeout 60) || fail "no progress dialog"
     note "download: progress dialog shown"
     picture "$progress" 2-progress.png
-    sleep 2
+    remaining_known() { grep -qs calculateTimeRemaining "$XDG_CACHE_HOME"/Updater/log/Update/*.log; }
+    wait_for 30 remaining_known || note "no remaining time was worked out"
     picture "$progress" 3-progress-later.png
     complete=$("$driver" wait message --not "$progress" --timeout 120) ||
         fail "no completion dialog"
