@@ -56,7 +56,9 @@ void DialogDriver::closeStrayModal()
         if (++m_strayPolls < 500)
             return;
         m_strayPolls = 0;
-        unexpected << QLatin1String(box->metaObject()->className());
+        // A failing test must not hang in the event loop of a dialog it never expected.
+        qWarning() << "DialogDriver: closing a" << box->metaObject()->className()
+                   << "no step was waiting for";
         box->close();
         return;
     }

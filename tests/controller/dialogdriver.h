@@ -27,9 +27,6 @@ public:
 
     // Dialogs the driver has pressed a button on, by class name, in order.
     QStringList pressed;
-    // Modal dialogs no step was waiting for; closed after a while so a failing test cannot hang
-    // in their event loops.
-    QStringList unexpected;
 
     // The text property of the view item with that object name.
     static QString viewText(MessageTipBase *box, const QString &objectName);
