@@ -202,9 +202,10 @@ private slots:
         const QString launcherFolder = path(QStringLiteral("cache/Updater/log/SetupRunner"));
         auto launcherLog
             = [&] { return readLogs(launcherFolder, QStringLiteral("SetupRunner_Log_*")); };
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            launcherLog().contains(QStringLiteral("SetupRunner ends with code 0")),
-            qPrintable(launcherLog()), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            launcherLog().contains(QStringLiteral("SetupRunner ends with code")), 60000);
+        QVERIFY2(launcherLog().contains(QStringLiteral("SetupRunner ends with code 0")),
+                 qPrintable(launcherLog().right(700)));
         QVERIFY(launcherLog().contains(QStringLiteral("SetupRunner started with 6 arguments")));
         QStringList args;
         const QRegularExpression argument(QStringLiteral("argument (\\d): (.*)$"),
