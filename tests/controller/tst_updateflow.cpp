@@ -197,7 +197,6 @@ void tst_UpdateFlow::initTestCase()
 
 void tst_UpdateFlow::init()
 {
-    QSettings().clear();
     QFile::remove(packagePath());
     QFile::remove(packagePath() + QStringLiteral("_0"));
     QFile::remove(launcherRecord());
@@ -282,12 +281,14 @@ void tst_UpdateFlow::offerRule()
     QFETCH(QString, storedVersion);
     QFETCH(QString, storedDate);
     QFETCH(QString, quitStep);
-    if (!storedVersion.isEmpty())
-        QSettings().setValue(QStringLiteral("Version"), storedVersion);
-    if (!storedDate.isEmpty())
-        QSettings().setValue(QStringLiteral("VersionShowTime"), storedDate);
-
     Controller controller(m_launcherSource);
+    // What an earlier run left in the settings store.
+    QSettings &settings = controller.window->m_settings;
+    settings.clear();
+    if (!storedVersion.isEmpty())
+        settings.setValue(QStringLiteral("Version"), storedVersion);
+    if (!storedDate.isEmpty())
+        settings.setValue(QStringLiteral("VersionShowTime"), storedDate);
     QString shownVersion;
     if (quitStep.isEmpty()) {
         controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonLeft"),
@@ -315,8 +316,8 @@ void tst_UpdateFlow::offerRule()
     QVERIFY2(shownVersion.contains(kOffered), qPrintable(shownVersion));
     QVERIFY(
         controller.quits.first().contains(QStringLiteral("MainWindow::showUpdateInfoBox------1")));
-    QCOMPARE(QSettings().value(QStringLiteral("Version")).toString(), kOffered);
-    QCOMPARE(QSettings().value(QStringLiteral("VersionShowTime")).toString(), today());
+    QCOMPARE(settings.value(QStringLiteral("Version")).toString(), kOffered);
+    QCOMPARE(settings.value(QStringLiteral("VersionShowTime")).toString(), today());
 }
 
 void tst_UpdateFlow::updateWithPackagePresentSkipsDownload()
