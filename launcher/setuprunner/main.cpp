@@ -4,8 +4,17 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_UNIX
+    // Our output often goes to a pipe read by the host, which ends during the hand-off; a log
+    // line written after that must not kill the launcher before it has run the package.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     const QString logPath = RunnerLog::start();
     const QStringList args = app.arguments().mid(1);

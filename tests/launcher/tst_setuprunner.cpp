@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 QString base64Json(const QVariantMap &map)
 {
@@ -246,6 +248,21 @@ private slots:
         finish(runner, expectedCode);
         QTRY_COMPARE(recorded(), expectedRecord);
         QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
+    }
+
+    void outputPipeWithoutReaderDoesNotStopTheHandOff()
+    {
+        int fds[2];
+        QVERIFY(::pipe(fds) == 0);
+        ::close(fds[0]);
+        QProcess runner;
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(m_package, m_host));
+        runner.setChildProcessModifier([fd = fds[1]] { ::dup2(fd, STDERR_FILENO); });
+        runner.start();
+        ::close(fds[1]);
+        finish(runner, SetupRunner::Success);
+        QTRY_COMPARE(recorded(),
+                     QStringList({ QStringLiteral("Setup.exe"), QStringLiteral("Host") }));
     }
 
     void badCommandLineStartsNothing()
