@@ -38,10 +38,14 @@ private slots:
 
     void init()
     {
-        window = std::make_unique<FramelessWindow>();
-        window->resize(400, 300);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // One window for all rows: a new tray icon each row would be re-embedded by the tray, and
+        // a click could land while the tray is still moving icons about.
+        if (!window) {
+            window = std::make_unique<FramelessWindow>();
+            window->resize(400, 300);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        }
         window->close();
         QVERIFY(!window->isVisible());
         // The tray sits at the screen's top-right corner; the icon reports its place once embedded.
@@ -52,8 +56,9 @@ private slots:
     {
         if (QMenu *menu = window->trayWidget()->contextMenu())
             menu->hide();
-        window.reset();
     }
+
+    void cleanupTestCase() { window.reset(); }
 
     void onlyDoubleClickShowsTheWindow_data()
     {
