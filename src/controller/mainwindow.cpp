@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QSslConfiguration>
 
 // ---- Construction and the host link ----
 
@@ -40,6 +41,9 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
 
     QTimer::singleShot(m_options.proxyClientDelay, this,
                        [this, name, url] { createProxyClient(name, url); });
+    // The link's socket loads the TLS back end even for ws://; doing that while the link delay
+    // runs takes it off the time until the host hears from us.
+    QTimer::singleShot(0, this, [] { QSslConfiguration::defaultConfiguration(); });
 
     connect(&m_updateManager, &UpdateManager::errorInfo, this, &MainWindow::onErrorInfo);
     connect(&m_updateManager, &UpdateManager::updateInfo, this, &MainWindow::onUpdateInfo);
