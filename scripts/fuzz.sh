@@ -29,6 +29,7 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 # A smaller quarantine keeps the dialog targets, which build a QML view per run, within memory.
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/sanitize-lsan.supp
 # Each target runs in a network namespace of its own where one can be made, so an input naming a
 # server (an update command, a download address) reaches nothing.
 isolate=()

@@ -11,7 +11,9 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUPDATER_SANITIZE=ON "${launcher[@]}"
 cmake --build "$build" --parallel "${JOBS:-$(nproc)}"
 
-# Any finding, leaks included, ends the test with an error.
+# Any finding, leaks included, ends the test with an error; leaks held on purpose inside Qt and
+# system libraries are listed in sanitize-lsan.supp.
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/sanitize-lsan.supp
 ctest --test-dir "$build" --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 900 "$@"

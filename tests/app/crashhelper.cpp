@@ -24,6 +24,11 @@ int recurse(int depth)
     return recurse(depth + 1) + frame[0];
 }
 
+// The null store must reach the signal handler; the undefined-behaviour check of the sanitizer run
+// would stop the helper before it does.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("undefined")))
+#endif
 void crash(const char *kind)
 {
     if (!std::strcmp(kind, "segv")) {

@@ -165,7 +165,7 @@ private slots:
         qputenv("UPDATER_RETRY_DELAY_MS", "0");
 
         QVERIFY(QDir().mkpath(path(QStringLiteral("release"))));
-        for (int i = 0; m_package.size() < 3 * 1024 * 1024; ++i)
+        for (qint64 i = 0; m_package.size() < 3 * 1024 * 1024; ++i)
             m_package += QByteArray::number(i * 7919);
         QVERIFY(writeFile(path(QStringLiteral("release/Tool.exe")), m_package));
 
