@@ -10,6 +10,7 @@ HostPeer::HostPeer(QObject *parent)
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
         m_client = m_server.nextPendingConnection();
+        m_client->setParent(this);
         connect(m_client, &QWebSocket::textMessageReceived, this,
                 [this](const QString &text) { messages << text; });
     });

@@ -173,7 +173,7 @@ void tst_UpdateFlow::initTestCase()
     qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("temp"))));
 
     QVERIFY(QDir().mkpath(path(QStringLiteral("release"))));
-    for (int i = 0; m_package.size() < 3 * 1024 * 1024; ++i)
+    for (qint64 i = 0; m_package.size() < 3 * 1024 * 1024; ++i)
         m_package += QByteArray::number(i * 7919);
     QVERIFY(writeFile(path(QStringLiteral("release/Tool.exe")), m_package));
 
