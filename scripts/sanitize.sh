@@ -13,7 +13,8 @@ cmake --build "$build" --parallel "${JOBS:-$(nproc)}"
 
 # Any finding, leaks included, ends the test with an error; leaks held on purpose inside Qt and
 # system libraries are listed in sanitize-lsan.supp.
-export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
+# Full allocation stacks, so suppressions can name the Qt function behind a leak.
+export ASAN_OPTIONS=fast_unwind_on_malloc=0:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/sanitize-lsan.supp
 ctest --test-dir "$build" --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 900 "$@"
