@@ -3,6 +3,8 @@
 #include "app/crashtracescope.h"
 #include "update/download.h"
 
+#include <logexcerpt.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QJsonDocument>
@@ -19,6 +21,8 @@ const QString exeSuffix = QStringLiteral(".exe");
 // file name there; empty when it is a plain name.
 QString namePartProblem(const QString &part)
 {
+    if (part.toUtf8().size() > 255)
+        return QStringLiteral("it is longer than a file name may be");
     if (part.contains(QLatin1Char('/')) || part.contains(QLatin1Char('\\')))
         return QStringLiteral("it holds a path separator");
     if (part.contains(QLatin1String("..")))
@@ -38,6 +42,18 @@ int countOf(double value)
     const double bounded = qBound(double(std::numeric_limits<int>::min()), value,
                                   double(std::numeric_limits<int>::max()));
     return int(bounded);
+}
+
+// Why the package address is refused; empty for an http or https address with a host.
+QString downloadUrlProblem(const QVariantHash &reply)
+{
+    const QString text = reply.value(QStringLiteral("DownloadURL")).toString();
+    const QUrl url(text, QUrl::TolerantMode);
+    const QString scheme = url.scheme();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty())
+        return {};
+    return QStringLiteral("the package address \"%1\" is not an http or https address").arg(text);
 }
 
 QString packageBaseName(const QVariantHash &reply)
@@ -63,9 +79,11 @@ bool VersionUpdate::parseServerReply(const QByteArray &body)
     const QVariant needUpdate = replyHash.value(QStringLiteral("NeedUpdate"));
     if (!needUpdate.isValid() || needUpdate.toInt() != 1)
         return false;
-    const QString problem = packageNameProblem();
+    QString problem = packageNameProblem();
+    if (problem.isEmpty())
+        problem = downloadUrlProblem(replyHash);
     if (!problem.isEmpty()) {
-        qWarning().noquote() << "The update is refused:" << problem;
+        qWarning().noquote() << "The update is refused:" << logExcerpt(problem, 1024);
         return false;
     }
     return true;
@@ -92,7 +110,7 @@ QString VersionUpdate::getUpdateFilePath()
     CrashTraceScope trace(QStringLiteral("VersionUpdate::getUpdateFilePath()"));
     const QString problem = packageNameProblem();
     if (!problem.isEmpty()) {
-        qWarning().noquote() << "No package path:" << problem;
+        qWarning().noquote() << "No package path:" << logExcerpt(problem, 1024);
         filePath.clear();
         return filePath;
     }

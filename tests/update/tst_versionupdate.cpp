@@ -191,6 +191,7 @@ private slots:
         QTest::newRow("ftp") << "ftp://127.0.0.1/setup.exe";
     }
 
+    // Refused as the answer is read, and still not fetched should the refusal be ignored.
     void downloadAddressMustBeHttp()
     {
         QFETCH(QString, address);
@@ -199,7 +200,10 @@ private slots:
                                   { "Version", "2.0" },
                                   { "DownloadURL", address } };
         VersionUpdate update;
-        QVERIFY(update.parseServerReply(QJsonDocument(reply).toJson()));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("The update is refused: the package address \"" + address
+                                        + "\" is not an http or https address"));
+        QVERIFY(!update.parseServerReply(QJsonDocument(reply).toJson()));
         QTest::ignoreMessage(
             QtWarningMsg, qPrintable("The package address " + address + " is not http or https"));
         update.download();
