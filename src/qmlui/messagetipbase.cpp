@@ -6,6 +6,7 @@
 #include "qmlui/qmlwidgetcreator.h"
 #include "qmlui/quickwidget.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -70,26 +71,49 @@ void MessageTipBase::onWidgetEvent(const QString &eventName)
         emit buttonEvent(ButtonLeft);
 }
 
+// Only the left button drags. The release usually goes to the view, which keeps it, so while a
+// drag runs the whole application is watched for it.
 void MessageTipBase::mousePressEvent(QMouseEvent *event)
 {
+    endDrag();
     if (event->button() == Qt::LeftButton && !isMaximized()) {
         m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
         m_dragging = true;
+        qApp->installEventFilter(this);
     }
     event->accept();
 }
 
 void MessageTipBase::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    endDrag();
     event->accept();
 }
 
 void MessageTipBase::mouseMoveEvent(QMouseEvent *event)
 {
+    // A move without the left button held means its release went by unseen.
+    if (!(event->buttons() & Qt::LeftButton))
+        endDrag();
     if (m_dragging)
         move(event->globalPosition().toPoint() - m_dragOffset);
     event->accept();
+}
+
+bool MessageTipBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_dragging && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        endDrag();
+    return QDialog::eventFilter(watched, event);
+}
+
+void MessageTipBase::endDrag()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    qApp->removeEventFilter(this);
 }
 
 void MessageTipBase::keyPressEvent(QKeyEvent *event)

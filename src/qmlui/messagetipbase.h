@@ -29,12 +29,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Sends one event to the view through the widget's event manager.
     void sendToView(const QString &eventName, const QVariant &value);
 
 private:
     void onWidgetEvent(const QString &eventName);
+    void endDrag();
 
     QuickWidget *m_quickWidget = nullptr;
     QString m_qmlUrl;
