@@ -1,6 +1,6 @@
 #include "versionupdate.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 #include "update/download.h"
 
 #include <QDebug>
