@@ -216,7 +216,10 @@ void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
     if (m_isFinished)
         return;
     if (!flag) {
-        if (manualCheck)
+        // An offer refused for its signature is a failed check, not "Already the latest version".
+        if (manualCheck && !m_updateManager.signatureRefusal().isEmpty())
+            onShowCheckFailedTip();
+        else if (manualCheck)
             onShowHighestVersionTip();
         else
             quitLater(m_options.upToDateQuitDelay,
