@@ -13,7 +13,7 @@ namespace {
 
 constexpr qint64 BlockSize = 1024 * 1024;
 // Blocks in flight between the reading thread and the signature's hashing thread.
-constexpr int BlockCount = 4;
+constexpr int BlockCount = 8;
 
 // Hands filled blocks to the hashing thread and empty ones back, in order.
 class BlockQueue
