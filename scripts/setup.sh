@@ -21,6 +21,8 @@ packages=(
     nginx-light curl
     # throwaway TLS certificates for the update-check tests
     openssl
+    # publisher signatures: libsodium verifies them, minisign makes the tests' keys and signatures
+    libsodium-dev minisign
     # the Windows platform layer, cross-compiled and run under wine
     g++-mingw-w64-x86-64 wine64
 )
