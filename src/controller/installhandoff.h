@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signing/packagecheck.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantHash>
@@ -17,6 +19,14 @@ public:
     // in blocks, as a package can be hundreds of MiB.
     static bool checkMd5(const QString &path, const QString &fileMd5);
 
+    // The digest check and, when publicKeys is not empty, the check of the publisher's signature
+    // (the text of a .minisig file) over the same read of the package. signingKey receives the
+    // key that verified it.
+    static PackageCheck::Outcome checkPackage(const QString &path, const QString &fileMd5,
+                                              const QString &signature,
+                                              const QStringList &publicKeys,
+                                              QString *signingKey = nullptr);
+
     // Copies the files and folders of fromDir into toDir (created as a single level when missing).
     static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);
 
@@ -31,7 +41,10 @@ public:
     static QString launcherProgram(const QString &launcherDir);
 
     // The launcher's six arguments, and the marker "isAdmini" as a seventh when isAdmini is false.
+    // A signature and the key that verified it go into the fifth, so the launcher checks again.
     static QStringList launcherArguments(const QString &packagePath, const QString &exePath,
                                          const QVariantMap &style, const QString &language,
-                                         int installTimeout, bool isAdmini);
+                                         int installTimeout, bool isAdmini,
+                                         const QString &signature = QString(),
+                                         const QString &publicKey = QString());
 };

@@ -1,7 +1,7 @@
 #include "controller/mainwindow.h"
 
-#include "app/crashtracescope.h"
-#include "chrome/globalstyle.h"
+#include "diagnostics/crashtracescope.h"
+#include "style/globalstyle.h"
 #include "controller/installhandoff.h"
 #include "hostlink/proxyclient.h"
 #include "qmlui/loadingbox.h"
@@ -218,7 +218,10 @@ void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
     if (m_isFinished)
         return;
     if (!flag) {
-        if (manualCheck)
+        // An offer refused for its signature is a failed check, not "Already the latest version".
+        if (manualCheck && !m_updateManager.signatureRefusal().isEmpty())
+            onShowCheckFailedTip();
+        else if (manualCheck)
             onShowHighestVersionTip();
         else
             quitLater(m_options.upToDateQuitDelay,
@@ -308,10 +311,15 @@ void MainWindow::onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType typ
     if (type == MessageTipBase::ButtonRight) {
         box.close();
         const QString path = getInstallPackagePath(vHash);
-        if (QFileInfo::exists(path)
-            && checkMd5(path, vHash.value(QStringLiteral("MD5")).toString())) {
+        const PackageCheck::Outcome outcome
+            = QFileInfo::exists(path) ? checkPackage(path, vHash) : PackageCheck::DigestWrong;
+        if (outcome == PackageCheck::Verified) {
             m_packagePath = path;
             showContinueMessageBox();
+            return;
+        }
+        if (outcome == PackageCheck::SignatureWrong) {
+            rejectUnverifiedPackage(vHash);
             return;
         }
         showDownloadMessageBox(vHash);
@@ -416,8 +424,13 @@ void MainWindow::onDownloadProgress(const QString &timeRemaining, double progres
     m_progressBox->setProgressValue(0.0);
     m_progressBox->hide();
     const QString path = getInstallPackagePath(m_downloadInfo);
-    if (checkMd5(path, m_downloadInfo.value(QStringLiteral("MD5")).toString())) {
+    const PackageCheck::Outcome outcome = checkPackage(path, m_downloadInfo);
+    if (outcome == PackageCheck::Verified) {
         showContinueMessageBox();
+        return;
+    }
+    if (outcome == PackageCheck::SignatureWrong) {
+        rejectUnverifiedPackage(m_downloadInfo);
         return;
     }
     qDebug() << "md5 check error";
@@ -507,6 +520,43 @@ bool MainWindow::checkMd5(const QString &path, const QString &fileMd5)
     return InstallHandoff::checkMd5(path, fileMd5);
 }
 
+PackageCheck::Outcome MainWindow::checkPackage(const QString &path, const QVariantHash &info)
+{
+    m_packageSignature.clear();
+    m_packageKey.clear();
+    const QString signature = info.value(QStringLiteral("Signature")).toString();
+    const PackageCheck::Outcome outcome = InstallHandoff::checkPackage(
+        path, info.value(QStringLiteral("MD5")).toString(), signature,
+        m_updateManager.publicKeys, &m_packageKey);
+    if (outcome == PackageCheck::Verified && !m_packageKey.isEmpty())
+        m_packageSignature = signature;
+    return outcome;
+}
+
+// A package whose digest holds but whose signature does not is no download fault: retrying
+// would fetch the same bytes. Nothing of it may run, and the host is left alone.
+void MainWindow::rejectUnverifiedPackage(const QVariantHash &info)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::rejectUnverifiedPackage"));
+    const QString path = getInstallPackagePath(info);
+    qWarning().noquote() << QStringLiteral("The package \"%1\" is deleted; nothing is installed")
+                                .arg(path);
+    QFile::remove(path);
+    m_isFinished = true;
+    QTimer::singleShot(m_options.dialogDelay, this, [this, info] {
+        CrashTraceScope step(QStringLiteral("MainWindow::rejectUnverifiedPackage------1"));
+        MessageTipBox box;
+        box.setBoxSize(520, 200);
+        box.setButtonRightText(QObject::tr("Quit"));
+        box.setContextText(QObject::tr("The update could not be verified. Nothing was installed."));
+        connect(&box, &MessageTipBase::buttonEvent, this, [this, &box, info] {
+            box.close();
+            stopDownloadAndDiscard(info);
+        });
+        box.exec();
+    });
+}
+
 void MainWindow::onInstallation(const QString &strInstallationPath)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::onInstallation"));
@@ -517,7 +567,7 @@ void MainWindow::onInstallation(const QString &strInstallationPath)
     const QString package = strInstallationPath.isEmpty() ? m_packagePath : strInstallationPath;
     const QStringList args = InstallHandoff::launcherArguments(
         package, m_exePath, GlobalStyle::getInstance()->variants(), m_language, m_installTimeout,
-        m_isAdmini);
+        m_isAdmini, m_packageSignature, m_packageKey);
     qDebug() << "process.startDetached SetupRunner " << args;
     const QString launcherSource = m_options.launcherSourceDir.isEmpty()
         ? InstallHandoff::launcherSourceDir()

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "qmlui/messagetipbase.h"
+#include "signing/packagecheck.h"
 #include "update/updatemanager.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,9 @@ private:
     void quitApplication();
 
     QString getInstallPackagePath(const QVariantHash &info) const;
+    // The digest and, with publisher keys configured, the signature of the package of info.
+    PackageCheck::Outcome checkPackage(const QString &path, const QVariantHash &info);
+    void rejectUnverifiedPackage(const QVariantHash &info);
     void onAppExit();
 
     Options m_options;
@@ -118,4 +122,7 @@ private:
     ProgressBox *m_progressBox = nullptr;
     MessageTipBox *m_reDownloadBox = nullptr;
     bool m_installPending = true;
+    // The signature that verified the package and its key, handed to the launcher to check again.
+    QString m_packageSignature;
+    QString m_packageKey;
 };

@@ -1,6 +1,6 @@
 #include "updatemanager.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 
 #include <logexcerpt.h>
 
@@ -35,6 +35,8 @@ UpdateManager::UpdateManager(QObject *parent)
     : QObject(parent)
     , strSalt(
           loadSigningSalt(QCoreApplication::applicationDirPath() + QStringLiteral("/Updater.ini")))
+    , publicKeys(VersionUpdate::loadPublicKeys(QCoreApplication::applicationDirPath()
+                                               + QStringLiteral("/Updater.ini")))
 {
     CrashTraceScope trace(QStringLiteral("UpdateManager::UpdateManager()"));
     connect(&networkManager, &QNetworkAccessManager::finished, this,
@@ -234,7 +236,7 @@ void UpdateManager::networkAccessFinished(QNetworkReply *reply)
         emit replyUnreadable(unreadable);
         return;
     }
-    if (versionUpdate.parseServerReply(body))
+    if (versionUpdate.parseServerReply(body, strVersion, publicKeys))
         emit updateInfo(true, versionUpdate.reply());
     else
         emit updateInfo(false, QVariantHash());

@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>إعادة المحاولة</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>تعذّر التحقق من التحديث. لم يُثبَّت أي شيء.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

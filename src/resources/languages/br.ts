@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>Tentar novamente</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Não foi possível verificar a atualização. Nada foi instalado.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

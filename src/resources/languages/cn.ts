@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>重试</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>无法验证此更新。未安装任何内容。</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Zkusit znovu</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Aktualizaci nebylo možné ověřit. Nic nebylo nainstalováno.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

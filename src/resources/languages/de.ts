@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>Erneut versuchen</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Das Update konnte nicht überprüft werden. Es wurde nichts installiert.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>Reintentar</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>No se pudo verificar la actualización. No se ha instalado nada.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

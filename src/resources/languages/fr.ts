@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>Réessayer</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>La mise à jour n'a pas pu être vérifiée. Rien n'a été installé.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

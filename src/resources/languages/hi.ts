@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>फिर से प्रयास करें</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>अपडेट को सत्यापित नहीं किया जा सका। कुछ भी इंस्टॉल नहीं किया गया।</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

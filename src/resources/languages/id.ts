@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Coba Lagi</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Pembaruan tidak dapat diverifikasi. Tidak ada yang dipasang.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

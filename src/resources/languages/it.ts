@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Riprova</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Non è stato possibile verificare l'aggiornamento. Non è stato installato nulla.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

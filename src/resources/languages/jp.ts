@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>再試行</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>アップデートを検証できませんでした。何もインストールされていません。</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Cuba Lagi</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Kemas kini tidak dapat disahkan. Tiada apa-apa yang dipasang.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

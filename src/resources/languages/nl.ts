@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Opnieuw proberen</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>De update kon niet worden geverifieerd. Er is niets geïnstalleerd.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

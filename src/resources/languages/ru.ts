@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>Повторить</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Не удалось проверить подлинность обновления. Ничего не установлено.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Försök igen</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Uppdateringen kunde inte verifieras. Ingenting installerades.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

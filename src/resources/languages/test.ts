@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>Try Again#</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>The update could not be verified. Nothing was installed.#</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>ลองอีกครั้ง</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>ไม่สามารถตรวจสอบการอัปเดตได้ ไม่มีการติดตั้งสิ่งใด</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

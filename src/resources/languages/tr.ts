@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Yeniden dene</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Güncelleme doğrulanamadı. Hiçbir şey yüklenmedi.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>重試</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>無法驗證此更新。未安裝任何內容。</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>
