@@ -26,6 +26,7 @@ private:
         return { { "NeedUpdate", 1 },
                  { "LanchApplication", "setup.exe" },
                  { "Version", "2.0.1" },
+                 { "DownloadURL", "http://127.0.0.1:9/setup.exe" },
                  { "Signature", QString::fromUtf8(m_minisign->sign(key, package, comment)) } };
     }
 
