@@ -110,15 +110,20 @@ QString InstallHandoff::launcherProgram(const QString &launcherDir)
 #endif
 }
 
-QStringList InstallHandoff::launcherArguments(const QString &packagePath, const QString &exePath,
+QStringList InstallHandoff::launcherArguments(const QString &packagePath, const QString &md5,
+                                              const QString &exePath, qint64 hostPid,
                                               const QVariantMap &style, const QString &language,
                                               int installTimeout, bool isAdmini)
 {
+    QVariantMap handOff { { QStringLiteral("exeFile"), exePath },
+                          { QStringLiteral("md5"), md5.toLower() } };
+    if (hostPid > 0)
+        handOff.insert(QStringLiteral("hostPid"), hostPid);
     QStringList args { packagePath,
                        exePath,
                        base64JsonText(style),
                        language,
-                       base64JsonText({ { QStringLiteral("exeFile"), exePath } }),
+                       base64JsonText(handOff),
                        QString::number(installTimeout) };
     if (!isAdmini)
         args << QStringLiteral("isAdmini");

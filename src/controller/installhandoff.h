@@ -31,7 +31,10 @@ public:
     static QString launcherProgram(const QString &launcherDir);
 
     // The launcher's six arguments, and the marker "isAdmini" as a seventh when isAdmini is false.
-    static QStringList launcherArguments(const QString &packagePath, const QString &exePath,
+    // The fifth tells the launcher the digest to check again and the host process to wait for
+    // (hostPid 0: unknown, the launcher then waits for exePath).
+    static QStringList launcherArguments(const QString &packagePath, const QString &md5,
+                                         const QString &exePath, qint64 hostPid,
                                          const QVariantMap &style, const QString &language,
                                          int installTimeout, bool isAdmini);
 };

@@ -8,7 +8,7 @@ namespace Platform {
 
 struct ScreenMeasures
 {
-    int logicalWidth = 0;  // the width the desktop reports to applications
+    int logicalWidth = 0; // the width the desktop reports to applications
     int physicalWidth = 0; // the width in device pixels
 };
 
@@ -46,5 +46,9 @@ ProcessOutcome runProcess(const std::string &program, const std::vector<std::str
 // Waits up to timeoutMs (negative: without limit) for the process with this id to end. True when
 // it has ended or no such process exists; false when time ran out or it cannot be watched.
 bool waitForProcessEnd(long long id, int timeoutMs);
+
+// The id of the process that started this one, or 0 when it is unknown or has gone (the process
+// was handed to the system's reaper).
+long long parentProcessId();
 
 } // namespace Platform

@@ -98,4 +98,10 @@ void terminateOwnProcess()
     _exit(0);
 }
 
+long long parentProcessId()
+{
+    const pid_t parent = getppid();
+    return parent > 1 ? parent : 0;
+}
+
 } // namespace Platform

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -114,6 +115,20 @@ void endWithSystemCommand(DWORD id)
     CloseHandle(process);
 }
 
+// Windows keeps a parent's id after it ends, and may give it to a new process: only a process
+// started before this one can be the parent.
+bool startedBeforeThisProcess(DWORD id)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return false;
+    FILETIME created, ownCreated, unused;
+    const bool known = GetProcessTimes(process, &created, &unused, &unused, &unused)
+        && GetProcessTimes(GetCurrentProcess(), &ownCreated, &unused, &unused, &unused);
+    CloseHandle(process);
+    return known && CompareFileTime(&created, &ownCreated) <= 0;
+}
+
 } // namespace
 
 ScreenMeasures primaryScreenMeasures()
@@ -167,6 +182,26 @@ ProcessOutcome runProcess(const std::string &program, const std::vector<std::str
     }
     CloseHandle(process);
     return outcome;
+}
+
+long long parentProcessId()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    const DWORD self = GetCurrentProcessId();
+    long long parent = 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == self) {
+            parent = entry.th32ParentProcessID;
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    return startedBeforeThisProcess(parent) ? parent : 0;
 }
 
 bool waitForProcessEnd(long long id, int timeoutMs)

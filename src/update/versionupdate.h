@@ -21,8 +21,11 @@ public:
     bool parseServerReply(const QByteArray &body);
     QVariantHash reply() const { return replyHash; }
 
-    void download();
+    // Downloads the package that info describes; a reply parsed later changes nothing of it.
+    void download(const QVariantHash &info);
     QString getUpdateFilePath();
+    // Where the package that info describes is saved; empty when its name is unsafe.
+    static QString packagePath(const QVariantHash &info);
     void stopDownload();
 
     // The translated text for a number of seconds still to go.
@@ -39,7 +42,7 @@ public slots:
 
 private:
     QString calculateTimeRemaining(qint64 received, qint64 total);
-    QString packageNameProblem() const;
+    static QString packageNameProblem(const QVariantHash &reply);
 
     // Made by the first download and kept: later downloads restart the same transfer.
     std::unique_ptr<Download> downloadTask;

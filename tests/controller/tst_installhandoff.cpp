@@ -164,28 +164,39 @@ private slots:
     void launcherArguments_data()
     {
         QTest::addColumn<bool>("isAdmini");
+        QTest::addColumn<qint64>("hostPid");
         QTest::addColumn<int>("count");
+        QTest::addColumn<QVariantMap>("handOff");
 
-        QTest::newRow("isAdmini true: six") << true << 6;
-        QTest::newRow("isAdmini false: seven") << false << 7;
+        const QString host = QStringLiteral("C:/Program Files/App/App.exe");
+        const QString md5 = QStringLiteral("0d5f2c3b4a6e7f8091a2b3c4d5e6f708");
+        QTest::newRow("isAdmini true: six")
+            << true << qint64(4242) << 6
+            << QVariantMap { { "exeFile", host }, { "md5", md5 }, { "hostPid", 4242 } };
+        QTest::newRow("isAdmini false: seven")
+            << false << qint64(4242) << 7
+            << QVariantMap { { "exeFile", host }, { "md5", md5 }, { "hostPid", 4242 } };
+        QTest::newRow("host process unknown: no hostPid")
+            << true << qint64(0) << 6 << QVariantMap { { "exeFile", host }, { "md5", md5 } };
     }
 
     void launcherArguments()
     {
         QFETCH(bool, isAdmini);
+        QFETCH(qint64, hostPid);
         const QVariantMap style { { QStringLiteral("主色"), QStringLiteral("#1E1E1E") },
                                   { QStringLiteral("font"), QStringLiteral("Noto Sans") } };
+        // The digest goes over in lower case, however the server wrote it.
         const QStringList args = InstallHandoff::launcherArguments(
-            QStringLiteral("/tmp/App2.0.exe"), QStringLiteral("C:/Program Files/App/App.exe"),
-            style, QStringLiteral("zh_CN"), 65000, isAdmini);
+            QStringLiteral("/tmp/App2.0.exe"), QStringLiteral("0D5F2C3B4A6E7F8091A2B3C4D5E6F708"),
+            QStringLiteral("C:/Program Files/App/App.exe"), hostPid, style, QStringLiteral("zh_CN"),
+            65000, isAdmini);
         QTEST(int(args.size()), "count");
         QCOMPARE(args.at(0), QStringLiteral("/tmp/App2.0.exe"));
         QCOMPARE(args.at(1), QStringLiteral("C:/Program Files/App/App.exe"));
         QCOMPARE(decodeBase64Json(args.at(2)), style);
         QCOMPARE(args.at(3), QStringLiteral("zh_CN"));
-        QCOMPARE(decodeBase64Json(args.at(4)),
-                 QVariantMap({ { QStringLiteral("exeFile"),
-                                 QStringLiteral("C:/Program Files/App/App.exe") } }));
+        QTEST(decodeBase64Json(args.at(4)), "handOff");
         QCOMPARE(args.at(5), QStringLiteral("65000"));
         if (!isAdmini)
             QCOMPARE(args.at(6), QStringLiteral("isAdmini"));

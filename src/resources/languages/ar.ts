@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>إعادة المحاولة</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>تعذّر تشغيل برنامج التثبيت. لم يتم تغيير أي شيء.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>Tentar novamente</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Não foi possível iniciar o instalador. Nada foi alterado.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

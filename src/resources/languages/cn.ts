@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>重试</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>无法启动安装程序。未做任何更改。</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Zkusit znovu</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Instalační program se nepodařilo spustit. Nic nebylo změněno.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

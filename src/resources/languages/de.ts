@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>Erneut versuchen</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Das Installationsprogramm konnte nicht gestartet werden. Es wurde nichts geändert.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

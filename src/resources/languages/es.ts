@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>Reintentar</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>No se pudo iniciar el instalador. No se ha modificado nada.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>Réessayer</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Impossible de lancer le programme d'installation. Rien n'a été modifié.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>फिर से प्रयास करें</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>इंस्टॉलर शुरू नहीं हो सका। कुछ भी नहीं बदला गया।</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Coba Lagi</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Penginstal tidak dapat dijalankan. Tidak ada yang diubah.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

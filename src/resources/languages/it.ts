@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Riprova</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Impossibile avviare il programma di installazione. Non è stato modificato nulla.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

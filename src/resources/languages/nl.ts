@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Opnieuw proberen</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Het installatieprogramma kon niet worden gestart. Er is niets gewijzigd.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -73,6 +73,10 @@
         <source>Retry</source>
         <translation>Försök igen</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Installationsprogrammet kunde inte startas. Inget har ändrats.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -80,6 +80,10 @@
         <source>Retry</source>
         <translation>重試</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>無法啟動安裝程式。未進行任何變更。</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>
