@@ -24,6 +24,10 @@ public:
     // dirPath is empty; returns the copy, or empty text when there is no source or the copy fails.
     static QString getInstallatePath(const QString &sourceDir, const QString &dirPath);
 
+    // Why target cannot take a copy of sourceDir: it is that folder, lies inside it or holds it
+    // (a copy would delete the launcher or never end). Empty when it can.
+    static QString copyTargetProblem(const QString &sourceDir, const QString &target);
+
     // The shipped launcher folder beside the running executable.
     static QString launcherSourceDir();
 

@@ -145,9 +145,47 @@ private slots:
         QTest::newRow("default: temp folder")
             << true << QString() << QDir::tempPath() + QStringLiteral("/InstallerProcess");
         QTest::newRow("host-given folder") << true << hostGiven << hostGiven;
+        QTest::newRow("host-given folder beside the source")
+            << true << tmp(QStringLiteral("app/InstallerCopy"))
+            << tmp(QStringLiteral("app/InstallerCopy"));
         QTest::newRow("host-given folder without parent") << true << noParent << QString();
         QTest::newRow("no launcher folder") << false << QString() << QString();
         QTest::newRow("no launcher folder, host-given") << false << hostGiven << QString();
+    }
+
+    void copyTargetInsideOrAroundTheSourceIsRefused_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("problem");
+
+        const QString source = tmp(QStringLiteral("app/InstallerProcess"));
+        QTest::newRow("the source itself") << source << "is or lies inside";
+        QTest::newRow("the source, spelt with a trailing slash and a dot")
+            << source + QStringLiteral("/./") << "is or lies inside";
+        QTest::newRow("a new folder inside the source")
+            << source + QStringLiteral("/copy/deeper") << "is or lies inside";
+        QTest::newRow("inside, through a link to the source")
+            << tmp(QStringLiteral("linktosource/copy")) << "is or lies inside";
+        QTest::newRow("the folder holding the source")
+            << tmp(QStringLiteral("app")) << "holds the launcher folder";
+        QTest::newRow("a link to a folder holding the source")
+            << tmp(QStringLiteral("linktoapp")) << "holds the launcher folder";
+    }
+
+    // Copying onto the shipped launcher deletes it; copying into it recurses without end.
+    void copyTargetInsideOrAroundTheSourceIsRefused()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, problem);
+        const QString source = makeLauncherSource();
+        QFile::link(source, tmp(QStringLiteral("linktosource")));
+        QFile::link(tmp(QStringLiteral("app")), tmp(QStringLiteral("linktoapp")));
+        QVERIFY(InstallHandoff::copyTargetProblem(source, target).contains(problem));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The launcher folder is not copied"));
+        QCOMPARE(InstallHandoff::getInstallatePath(source, target), QString());
+        QCOMPARE(readFile(source + QStringLiteral("/SetupRunner.exe")), "runner v2");
+        // Nothing was added to the source either.
+        QCOMPARE(QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
     }
 
     void getInstallatePath()

@@ -507,6 +507,9 @@ void tst_UpdateFlow::handOffFailureStartsNothing_data()
 
     QTest::newRow("folder cannot be copied") << QString() << path(QStringLiteral("no/parent/here"))
                                              << hostPath() << QStringLiteral("could not be copied");
+    QTest::newRow("copy aimed inside the launcher folder")
+        << QString() << m_launcherSource + QStringLiteral("/copy") << hostPath()
+        << QStringLiteral("could not be copied");
     QTest::newRow("launcher does not start")
         << path(QStringLiteral("emptylauncher")) << path(QStringLiteral("emptycopy")) << hostPath()
         << QStringLiteral("did not start");
