@@ -64,7 +64,8 @@ std::wstring joinArguments(const std::vector<std::string> &arguments)
     return line;
 }
 
-HANDLE startPlain(const std::wstring &program, const std::wstring &arguments)
+HANDLE startPlain(const std::wstring &program, const std::wstring &arguments,
+                  const std::wstring &folder = {})
 {
     // The program name is quoted without escapes: a path cannot hold a quote.
     std::wstring commandLine = L"\"" + program + L"\"";
@@ -75,13 +76,14 @@ HANDLE startPlain(const std::wstring &program, const std::wstring &arguments)
     PROCESS_INFORMATION info = {};
     // The program is given by path, so no search of the current or other folders takes place.
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info))
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &info))
         return nullptr;
     CloseHandle(info.hThread);
     return info.hProcess;
 }
 
-HANDLE startElevated(const std::wstring &program, const std::wstring &arguments)
+HANDLE startElevated(const std::wstring &program, const std::wstring &arguments,
+                     const std::wstring &folder)
 {
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof(execute);
@@ -90,6 +92,7 @@ HANDLE startElevated(const std::wstring &program, const std::wstring &arguments)
     execute.lpVerb = L"runas";
     execute.lpFile = program.c_str();
     execute.lpParameters = arguments.c_str();
+    execute.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     execute.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&execute))
         return nullptr;
@@ -163,13 +166,14 @@ void terminateOwnProcess()
 }
 
 ProcessOutcome runProcess(const std::string &program, const std::vector<std::string> &arguments,
-                          bool elevated, int timeoutMs)
+                          bool elevated, int timeoutMs, const std::string &workingFolder)
 {
     ProcessOutcome outcome;
     const std::wstring wideProgram = toWide(program);
     const std::wstring line = joinArguments(arguments);
-    const HANDLE process
-        = elevated ? startElevated(wideProgram, line) : startPlain(wideProgram, line);
+    const std::wstring folder = toWide(workingFolder);
+    const HANDLE process = elevated ? startElevated(wideProgram, line, folder)
+                                    : startPlain(wideProgram, line, folder);
     if (!process)
         return outcome;
     outcome.started = true;
@@ -182,6 +186,13 @@ ProcessOutcome runProcess(const std::string &program, const std::vector<std::str
     }
     CloseHandle(process);
     return outcome;
+}
+
+void restrictLibrarySearch()
+{
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
+                             | LOAD_LIBRARY_SEARCH_USER_DIRS);
+    SetDllDirectoryW(L"");
 }
 
 long long parentProcessId()
