@@ -176,10 +176,10 @@ QString UpdateManager::unreadableReason(const QByteArray &body)
     return {};
 }
 
-void UpdateManager::download()
+void UpdateManager::download(const QVariantHash &info)
 {
     CrashTraceScope trace(QStringLiteral("UpdateManager::download()"));
-    versionUpdate.download();
+    versionUpdate.download(info);
 }
 
 QString UpdateManager::getUpdateFilePath()
