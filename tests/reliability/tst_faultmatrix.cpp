@@ -335,6 +335,8 @@ private slots:
         QVERIFY(QDir().mkpath(longTemp));
         qputenv("TMPDIR", QFile::encodeName(longTemp));
         init();
+        QVERIFY(QDir().mkpath(path(QStringLiteral("app"))));
+        QVERIFY(writeFile(path(QStringLiteral("app/Host.exe")), "host"));
         Controller controller(m_launcherSource);
         controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
         QVERIFY(controller.connected());
@@ -344,6 +346,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(launcherStarted(), 60000);
         QVERIFY(QFile::exists(packagePath()));
         qputenv("TMPDIR", saved);
+        QFile::remove(path(QStringLiteral("app/Host.exe")));
     }
 
     // The one rule that must never break: a package whose digest is wrong is never started, even
