@@ -152,6 +152,7 @@ private slots:
     void shortVersion_data();
     void shortVersion();
 
+    void silentCheckWithoutUpdateQuits_data();
     void silentCheckWithoutUpdateQuits();
     void offerRule_data();
     void offerRule();
@@ -261,11 +262,37 @@ void tst_UpdateFlow::shortVersion()
     QTEST(MainWindow::shortVersion(version), "shown");
 }
 
+void tst_UpdateFlow::silentCheckWithoutUpdateQuits_data()
+{
+    QTest::addColumn<QByteArray>("body"); // empty: the update server says "no newer version"
+    QTest::newRow("no newer version") << QByteArray();
+    // A silent check ends as with no update when the answer is no JSON object.
+    QTest::newRow("HTML page") << QByteArray("<html><body>It works!</body></html>");
+    QTest::newRow("JSON array") << QByteArray("[1]");
+}
+
 void tst_UpdateFlow::silentCheckWithoutUpdateQuits()
 {
+    QFETCH(QByteArray, body);
+    QTcpServer garbage;
+    QVERIFY(garbage.listen(QHostAddress::LocalHost));
+    connect(&garbage, &QTcpServer::newConnection, &garbage, [&garbage, body] {
+        QTcpSocket *socket = garbage.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, body] {
+            if (!socket->peek(64 * 1024).contains("\r\n\r\n"))
+                return;
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    });
+    const QString server = body.isEmpty()
+        ? m_server.updateAddress()
+        : QStringLiteral("http://127.0.0.1:%1/update").arg(garbage.serverPort());
     Controller controller(m_launcherSource);
     QVERIFY(controller.connected());
-    QVariantMap command = updateCommand(m_server.updateAddress(), kOffered);
+    QVariantMap command = updateCommand(server, kOffered);
     command.insert(QStringLiteral("isMandatoryCheck"), false);
     controller.host.send(command);
 
@@ -661,18 +688,38 @@ void tst_UpdateFlow::lateAnswerAfterLatestVersionTipIsIgnored()
 void tst_UpdateFlow::failedManualCheckShowsFailureBox_data()
 {
     QTest::addColumn<bool>("answers");
-    QTest::newRow("server down") << false;
-    QTest::newRow("server never answers") << true;
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("server down") << false << QByteArray();
+    QTest::newRow("server never answers") << true << QByteArray();
+    // An answer that is no JSON object is a failure, never "Already the latest version".
+    QTest::newRow("HTML page") << true << QByteArray("<html><body>It works!</body></html>");
+    QTest::newRow("empty body") << true << QByteArray("");
+    QTest::newRow("JSON array") << true << QByteArray("[{\"NeedUpdate\":0}]");
+    QTest::newRow("garbage") << true << QByteArray("\x01\x02garbage");
+    QTest::newRow("answer over 1 MiB") << true << QByteArray(1024 * 1024 + 1, ' ');
 }
 
 void tst_UpdateFlow::failedManualCheckShowsFailureBox()
 {
     QFETCH(bool, answers);
+    QFETCH(QByteArray, body);
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     const quint16 port = silent.serverPort();
     if (!answers)
         silent.close();
+    const bool replies = QByteArray(QTest::currentDataTag()) != "server never answers" && answers;
+    connect(&silent, &QTcpServer::newConnection, &silent, [&silent, body, replies] {
+        QTcpSocket *socket = silent.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, body, replies] {
+            if (!replies || !socket->peek(64 * 1024).contains("\r\n\r\n"))
+                return;
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    });
 
     Controller controller(m_launcherSource);
     QString shown;
