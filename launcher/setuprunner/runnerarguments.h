@@ -5,7 +5,8 @@
 #include <QVariantMap>
 
 // The launcher's command line as the updater's hand-off writes it:
-// package, host executable, Base64 JSON style, language, Base64 JSON {"exeFile"}, time-out in ms,
+// package, host executable, Base64 JSON style, language, Base64 JSON {"exeFile", and for a signed
+// package "signature" and "publicKey"}, time-out in ms,
 // and the marker "isAdmini" when the host runs without administrator rights.
 class RunnerArguments
 {
@@ -22,6 +23,10 @@ public:
     QVariantMap style;
     QString language;
     QString exeFile;
+    // The publisher's signature of the package (.minisig text) and the key (base64 line) that
+    // verified it in the updater; empty when the package is not signed.
+    QString signature;
+    QString publicKey;
     int timeoutMs = 0;
     bool elevated = true;
     QStringList warnings;

@@ -2,6 +2,8 @@
 
 #include "systemprocess.h"
 
+#include "signing/minisignverifier.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
@@ -38,8 +40,12 @@ int SetupRunner::run(const RunnerArguments &arguments)
                                     .arg(arguments.packagePath);
 
     waitForHostToEnd(arguments.hostPath, arguments.timeoutMs);
-    const int packageResult = packagePresent ? runPackage(arguments.packagePath, arguments.elevated)
-                                             : int(PackageMissing);
+    int packageResult = PackageMissing;
+    if (packagePresent) {
+        packageResult = signatureHolds(arguments)
+            ? runPackage(arguments.packagePath, arguments.elevated)
+            : int(PackageUnverified);
+    }
     const int hostResult = restartHost(arguments.hostPath);
     const int result = packageResult != Success ? packageResult : hostResult;
     qInfo().noquote() << QStringLiteral("SetupRunner ends with code %1").arg(result);
@@ -63,6 +69,30 @@ void SetupRunner::waitForHostToEnd(const QString &hostPath, int timeoutMs) const
         QThread::msleep(m_pollIntervalMs);
     }
     qInfo().noquote() << QStringLiteral("the host has ended");
+}
+
+// Checked again right before the start: the package lay in a folder others may write to while the
+// host was closing.
+bool SetupRunner::signatureHolds(const RunnerArguments &arguments) const
+{
+    if (arguments.signature.isEmpty()) {
+        qInfo().noquote() << QStringLiteral("the package is not signature-checked");
+        return true;
+    }
+    MinisignVerifier verifier;
+    QString error;
+    const MinisignVerifier::PublicKey key
+        = MinisignVerifier::parsePublicKey(arguments.publicKey, &error);
+    if (key.isValid() && verifier.parse(arguments.signature.toUtf8(), &error)
+        && verifier.verifyFile(arguments.packagePath, key, &error)) {
+        qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2")
+                                 .arg(arguments.packagePath, MinisignVerifier::keyIdText(key.id));
+        return true;
+    }
+    qWarning().noquote() << QStringLiteral("the package signature does not hold: %1; the package "
+                                           "is not started")
+                                .arg(error);
+    return false;
 }
 
 int SetupRunner::runPackage(const QString &packagePath, bool elevated) const

@@ -21,6 +21,7 @@ public:
         PackageNotStarted = 4,
         PackageFailed = 5,
         HostNotRestarted = 6,
+        PackageUnverified = 7,
     };
 
     void setPollInterval(int ms) { m_pollIntervalMs = ms; }
@@ -29,6 +30,7 @@ public:
 
 private:
     void waitForHostToEnd(const QString &hostPath, int timeoutMs) const;
+    bool signatureHolds(const RunnerArguments &arguments) const;
     int runPackage(const QString &packagePath, bool elevated) const;
     int restartHost(const QString &hostPath) const;
 
