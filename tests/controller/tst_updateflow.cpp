@@ -727,7 +727,8 @@ void tst_UpdateFlow::signedUpdate()
         QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 60000);
     QVERIFY(controller.driver.isDone());
     QCOMPARE(lastText.trimmed(), shown);
-    QCOMPARE(launcherStarts().size(), launched ? 1 : 0);
+    // The detached launcher records its start on its own time.
+    QTRY_COMPARE(launcherStarts().size(), launched ? 1 : 0);
     QCOMPARE(controller.host.codes().contains(QStringLiteral("closeApp")), launched);
     QCOMPARE(QFile::exists(package), remains);
     QVERIFY(!QFile::exists(package + QStringLiteral("_0")));
