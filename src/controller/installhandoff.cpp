@@ -1,6 +1,6 @@
 #include "installhandoff.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 #include "hostlink/jsontext.h"
 
 #include <QCoreApplication>

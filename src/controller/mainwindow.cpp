@@ -1,7 +1,7 @@
 #include "controller/mainwindow.h"
 
-#include "app/crashtracescope.h"
-#include "chrome/globalstyle.h"
+#include "diagnostics/crashtracescope.h"
+#include "style/globalstyle.h"
 #include "controller/installhandoff.h"
 #include "hostlink/proxyclient.h"
 #include "qmlui/loadingbox.h"

@@ -1,6 +1,6 @@
 #include "updatemanager.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

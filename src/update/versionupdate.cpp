@@ -1,6 +1,6 @@
 #include "versionupdate.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 #include "signing/minisignverifier.h"
 #include "update/download.h"
 

@@ -3,7 +3,7 @@
 #include "minisignfixture.h"
 #include "updateserverprocess.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 #include "app/processmode.h"
 #include "app/workermode.h"
 #include "controller/mainwindow.h"

@@ -1,6 +1,7 @@
 // Checks the Windows platform layer on the system it runs on (wine in CI). Run without arguments;
 // the other modes are the child processes the checks start.
 #include "platform/platform.h"
+#include "platform/widetext_win.h"
 
 #include <windows.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using Platform::toWide;
 
 const int echoExitCode = 7;
 
@@ -25,16 +28,6 @@ std::string toUtf8(const std::wstring &text)
     WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), size, nullptr,
                         nullptr);
     return utf8;
-}
-
-std::wstring toWide(const std::string &text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), size);
-    return wide;
 }
 
 // The arguments as the system's own parser splits the command line, the way receivers read them.
