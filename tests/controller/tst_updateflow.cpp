@@ -3,10 +3,10 @@
 #include "minisignfixture.h"
 #include "updateserverprocess.h"
 
-#include "diagnostics/crashtracescope.h"
 #include "app/processmode.h"
 #include "app/workermode.h"
 #include "controller/mainwindow.h"
+#include "diagnostics/crashtracescope.h"
 #include "qmlui/imagesmodule.h"
 #include "qmlui/messagetipbase.h"
 #include "qmlui/rectangleitem.h"
@@ -217,8 +217,9 @@ QString tst_UpdateFlow::signedRelease(const QString &name, const QString &varian
     const QString package = folder + QStringLiteral("/Tool.exe");
     if (!QDir().mkpath(folder) || !writeFile(package, m_package))
         return {};
-    const QString signer = variant.startsWith(QLatin1String("other key")) ? QStringLiteral("other")
-                                                                         : QStringLiteral("vendor");
+    const QString signer = variant.startsWith(QLatin1String("other key"))
+        ? QStringLiteral("other")
+        : QStringLiteral("vendor");
     QString comment = QStringLiteral("file:Tool.exe version:%1").arg(version);
     if (variant == QLatin1String("other version"))
         comment = QStringLiteral("file:Tool.exe version:2.0.0");
@@ -641,39 +642,52 @@ void tst_UpdateFlow::signedUpdate_data()
     const QString failed
         = QStringLiteral("Please make sure your network connection is working and try again.");
     const QString v = kOffered;
-    QTest::newRow("good signature") << "vendor" << "good" << v << "1.4.2.7" << false << true
-                                    << done << true << true;
-    QTest::newRow("two keys, the second signs") << "other,vendor" << "good" << v << "1.4.2.7"
-                                                << false << true << done << true << true;
-    QTest::newRow("no key configured: as before") << "" << "unsigned" << v << "1.4.2.7" << false
-                                                  << true << done << true << true;
+    QTest::newRow("good signature")
+        << "vendor"
+        << "good" << v << "1.4.2.7" << false << true << done << true << true;
+    QTest::newRow("two keys, the second signs")
+        << "other,vendor"
+        << "good" << v << "1.4.2.7" << false << true << done << true << true;
+    QTest::newRow("no key configured: as before")
+        << ""
+        << "unsigned" << v << "1.4.2.7" << false << true << done << true << true;
     QTest::newRow("package and MD5 replaced together, old signature")
-        << "vendor" << "replaced" << v << "1.4.2.7" << false << true << unverified << false
-        << false;
+        << "vendor"
+        << "replaced" << v << "1.4.2.7" << false << true << unverified << false << false;
     QTest::newRow("the same, package already downloaded")
-        << "vendor" << "replaced" << v << "1.4.2.7" << true << true << unverified << false
-        << false;
-    QTest::newRow("another key") << "vendor" << "other key" << v << "1.4.2.7" << false << true
-                                 << failed << false << false;
-    QTest::newRow("another key, silent check") << "vendor" << "other key" << v << "1.4.2.7"
-                                               << false << false << "" << false << false;
+        << "vendor"
+        << "replaced" << v << "1.4.2.7" << true << true << unverified << false << false;
+    QTest::newRow("another key") << "vendor"
+                                 << "other key" << v << "1.4.2.7" << false << true << failed
+                                 << false << false;
+    QTest::newRow("another key, silent check")
+        << "vendor"
+        << "other key" << v << "1.4.2.7" << false << false << "" << false << false;
     QTest::newRow("another key claiming the vendor's key id")
-        << "vendor" << "other key, vendor's key id" << v << "1.4.2.7" << false << true << failed
-        << false << false;
-    QTest::newRow("trusted comment names another version")
-        << "vendor" << "other version" << v << "1.4.2.7" << false << true << failed << false
+        << "vendor"
+        << "other key, vendor's key id" << v << "1.4.2.7" << false << true << failed << false
         << false;
+    QTest::newRow("trusted comment names another version")
+        << "vendor"
+        << "other version" << v << "1.4.2.7" << false << true << failed << false << false;
     QTest::newRow("trusted comment names another file")
-        << "vendor" << "other file" << v << "1.4.2.7" << false << true << failed << false << false;
+        << "vendor"
+        << "other file" << v << "1.4.2.7" << false << true << failed << false << false;
     // The server counts 2.0.1.0 as newer than 2.0.1; they are the same version.
     QTest::newRow("version not newer than the host's")
-        << "vendor" << "good" << "2.0.1.0" << "2.0.1" << false << true << failed << false << false;
+        << "vendor"
+        << "good"
+        << "2.0.1.0"
+        << "2.0.1" << false << true << failed << false << false;
     QTest::newRow("configured key, no signature in the answer")
-        << "vendor" << "unsigned" << v << "1.4.2.7" << false << true << failed << false << false;
-    QTest::newRow("truncated signature") << "vendor" << "truncated" << v << "1.4.2.7" << false
-                                         << true << failed << false << false;
-    QTest::newRow("garbled signature") << "vendor" << "garbled" << v << "1.4.2.7" << false << true
-                                       << failed << false << false;
+        << "vendor"
+        << "unsigned" << v << "1.4.2.7" << false << true << failed << false << false;
+    QTest::newRow("truncated signature")
+        << "vendor"
+        << "truncated" << v << "1.4.2.7" << false << true << failed << false << false;
+    QTest::newRow("garbled signature")
+        << "vendor"
+        << "garbled" << v << "1.4.2.7" << false << true << failed << false << false;
 }
 
 void tst_UpdateFlow::signedUpdate()
@@ -687,9 +701,10 @@ void tst_UpdateFlow::signedUpdate()
     QFETCH(QString, shown);
     QFETCH(bool, launched);
     QFETCH(bool, remains);
-    const QString release = QStringLiteral("signed-%1").arg(QTest::currentDataTag())
-                                .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
-                                         QStringLiteral("-"));
+    const QString release
+        = QStringLiteral("signed-%1")
+              .arg(QTest::currentDataTag())
+              .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
     const QString config = signedRelease(release, variant, version);
     QVERIFY(!config.isEmpty());
     UpdateServerProcess server;
@@ -704,17 +719,16 @@ void tst_UpdateFlow::signedUpdate()
     for (const QString &name : keys.split(u',', Qt::SkipEmptyParts))
         configured << (name == QLatin1String("vendor") ? m_vendorKey : m_otherKey);
     controller.window->m_updateManager.publicKeys = configured;
-    const bool offered = shown != QLatin1String(
-                             "Please make sure your network connection is working and try again.")
+    const bool offered = shown
+            != QLatin1String("Please make sure your network connection is working and try again.")
         && manual;
     QString lastText;
     if (offered)
         controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
     if (!shown.isEmpty())
-        controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
-                                [&](MessageTipBase *box) {
-                                    lastText = DialogDriver::viewText(box, "contextText");
-                                });
+        controller.driver.press(
+            QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+            [&](MessageTipBase *box) { lastText = DialogDriver::viewText(box, "contextText"); });
     QVERIFY(controller.connected());
     QVariantMap command = updateCommand(server.updateAddress(), installed);
     command.insert(QStringLiteral("isCheck"), manual);
@@ -738,8 +752,9 @@ void tst_UpdateFlow::signedUpdate()
     const QVariantMap check = decodeBase64Json(launcherStarts().first().split(u' ').at(5));
     QCOMPARE(check.value(QStringLiteral("publicKey")).toString(),
              keys.isEmpty() ? QString() : m_vendorKey);
-    QCOMPARE(check.value(QStringLiteral("signature")).toString().contains(
-                 QStringLiteral("trusted comment: file:Tool.exe version:") + version),
+    QCOMPARE(check.value(QStringLiteral("signature"))
+                 .toString()
+                 .contains(QStringLiteral("trusted comment: file:Tool.exe version:") + version),
              !keys.isEmpty());
     QFile::remove(package);
 }

@@ -279,12 +279,12 @@ private slots:
         QTest::newRow("package altered after the updater's check")
             << "altered" << int(SetupRunner::PackageUnverified)
             << QStringList { QStringLiteral("Host") } << "the package is not started";
-        QTest::newRow("wrong key") << "other key" << int(SetupRunner::PackageUnverified)
-                                   << QStringList { QStringLiteral("Host") }
-                                   << "the package is not started";
-        QTest::newRow("garbled key") << "garbled key" << int(SetupRunner::PackageUnverified)
-                                     << QStringList { QStringLiteral("Host") }
-                                     << "the package is not started";
+        QTest::newRow("wrong key")
+            << "other key" << int(SetupRunner::PackageUnverified)
+            << QStringList { QStringLiteral("Host") } << "the package is not started";
+        QTest::newRow("garbled key")
+            << "garbled key" << int(SetupRunner::PackageUnverified)
+            << QStringList { QStringLiteral("Host") } << "the package is not started";
     }
 
     void signatureCheckedAgain()
