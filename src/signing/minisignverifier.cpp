@@ -66,6 +66,19 @@ MinisignVerifier::PublicKey MinisignVerifier::parsePublicKey(const QString &line
              line.trimmed() };
 }
 
+QList<MinisignVerifier::PublicKey> MinisignVerifier::parsePublicKeys(const QStringList &lines,
+                                                                     QStringList *errors)
+{
+    QList<PublicKey> keys;
+    for (const QString &line : lines) {
+        QString error;
+        keys << parsePublicKey(line, &error);
+        if (!error.isEmpty() && errors)
+            *errors << error;
+    }
+    return keys;
+}
+
 QStringList MinisignVerifier::configuredKeys(const QString &configured)
 {
     QStringList keys;
