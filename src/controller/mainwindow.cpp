@@ -550,9 +550,9 @@ PackageCheck::Outcome MainWindow::checkPackage(const QString &path, const QVaria
     m_packageSignature.clear();
     m_packageKey.clear();
     const QString signature = info.value(QStringLiteral("Signature")).toString();
-    const PackageCheck::Outcome outcome = InstallHandoff::checkPackage(
-        path, info.value(QStringLiteral("MD5")).toString(), signature,
-        m_updateManager.publicKeys, &m_packageKey);
+    const PackageCheck::Outcome outcome
+        = InstallHandoff::checkPackage(path, info.value(QStringLiteral("MD5")).toString(),
+                                       signature, m_updateManager.publicKeys, &m_packageKey);
     if (outcome == PackageCheck::Verified && !m_packageKey.isEmpty())
         m_packageSignature = signature;
     return outcome;
@@ -564,8 +564,8 @@ void MainWindow::rejectUnverifiedPackage(const QVariantHash &info)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::rejectUnverifiedPackage"));
     const QString path = getInstallPackagePath(info);
-    qWarning().noquote() << QStringLiteral("The package \"%1\" is deleted; nothing is installed")
-                                .arg(path);
+    qWarning().noquote()
+        << QStringLiteral("The package \"%1\" is deleted; nothing is installed").arg(path);
     QFile::remove(path);
     m_isFinished = true;
     QTimer::singleShot(m_options.dialogDelay, this, [this, info] {
