@@ -11,7 +11,8 @@ const QFile::Permissions worldReadable
 
 } // namespace
 
-// The local update server as the updater meets it: a real process on loopback.
+// The local update server as the updater meets it: a real process on loopback, serving one
+// release from a JSON config through the update service of server/.
 class tst_UpdateServer : public QObject
 {
     Q_OBJECT
@@ -23,12 +24,21 @@ private:
     int m_updatePort = 0;
     int m_packagePort = 0;
 
+    // Where the service serves the package: under its digest, so the address never changes its
+    // content.
+    QString packageUrl() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/packages/%2/setup.exe")
+            .arg(m_packagePort)
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(m_package, QCryptographicHash::Md5).toHex()));
+    }
+
     QByteArray fetch(const QByteArray &range, int *status)
     {
         QNetworkAccessManager network;
         network.setProxy(QNetworkProxy::NoProxy);
-        QNetworkRequest request(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/setup.exe").arg(m_packagePort)));
+        QNetworkRequest request { QUrl(packageUrl()) };
         if (!range.isEmpty())
             request.setRawHeader("Range", range);
         QNetworkReply *reply = network.get(request);
@@ -92,8 +102,11 @@ private slots:
         QTest::addColumn<bool>("offered");
         QTest::newRow("defaults") << "en"
                                   << "1.0.0" << false << "" << true;
-        QTest::newRow("history and package type") << "en"
-                                                  << "1.0.0" << true << "msi" << true;
+        QTest::newRow("history") << "en"
+                                 << "1.0.0" << true << "" << true;
+        QTest::newRow("a package type the config does not name") << "en"
+                                                                 << "1.0.0" << false << "msi"
+                                                                 << false;
         QTest::newRow("non-Latin-1 value") << "中文"
                                            << "1.0.0" << false << "" << true;
         QTest::newRow("value holding % and digits") << "e%9n"
@@ -125,8 +138,7 @@ private slots:
             return;
         const QVariantHash reply = info.at(0).at(1).value<QVariantHash>();
         QCOMPARE(reply.value("Version").toString(), QStringLiteral("2.1.0"));
-        QCOMPARE(reply.value("DownloadURL").toString(),
-                 QStringLiteral("http://127.0.0.1:%1/setup.exe").arg(m_packagePort));
+        QCOMPARE(reply.value("DownloadURL").toString(), packageUrl());
         QCOMPARE(reply.value("FileSize").toLongLong(), qint64(m_package.size()));
         QCOMPARE(reply.value("LanchApplication").toString(), QStringLiteral("setup.exe"));
         QCOMPARE(reply.value("MD5").toString(),
@@ -134,7 +146,8 @@ private slots:
                      QCryptographicHash::hash(m_package, QCryptographicHash::Md5).toHex()));
         QCOMPARE(reply.value("Release Date").toString(),
                  QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT"));
-        QCOMPARE(reply.value("What's News").toString(), QStringLiteral("Faster."));
+        QCOMPARE(reply.value("What's News").toString(),
+                 history ? QStringLiteral("[2.1.0]\nFaster.") : QStringLiteral("Faster."));
     }
 
     void wrongSignatureIsForbidden()
