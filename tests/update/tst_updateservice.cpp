@@ -121,10 +121,13 @@ private:
 
     Check check(const QString &pid, const QString &platform, const QString &lang,
                 const QString &version, bool history = false, const QString &packageType = {},
-                const QString &salt = {})
+                const QString &salt = {}, const QString &company = {}, int port = 0)
     {
         UpdateManager manager;
-        manager.strServerAddr = QStringLiteral("http://127.0.0.1:%1/update").arg(m_updatePort);
+        manager.strServerAddr
+            = QStringLiteral("http://127.0.0.1:%1/update").arg(port != 0 ? port : m_updatePort);
+        if (!company.isEmpty())
+            manager.strCompany = company;
         manager.strPid = pid;
         manager.strPlatForm = platform;
         manager.strLang = lang;
@@ -449,6 +452,52 @@ private slots:
             = check("demo", "win-x64", "en", "1.0.0", false, {}, QStringLiteral("other%7salt"));
         QVERIFY(!result.answered);
         QVERIFY2(result.error.endsWith("server replied: Forbidden"), qPrintable(result.error));
+    }
+
+    void customSaltAndCompany_data()
+    {
+        QTest::addColumn<QString>("salt");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("salt with a \"$\" and a quote") << "s$%7\";x"
+                                                    << "Acme"
+                                                    << "en";
+        QTest::newRow("fields holding \"%\" and digits") << "s$%7\";x"
+                                                       << "Acme"
+                                                       << "e%9n";
+        QTest::newRow("salt that puts the fields last") << "%2x%1"
+                                                        << "A%9"
+                                                        << "en";
+    }
+
+    // The service signed with another salt and company (nginx-config works out their suffix):
+    // the updater with the same ones is answered, one with the default is refused.
+    void customSaltAndCompany()
+    {
+        QFETCH(QString, salt);
+        QFETCH(QString, company);
+        QFETCH(QString, lang);
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QStringLiteral(UPDATESERVER_PATH),
+                     { QStringLiteral("--releases"), m_releases, QStringLiteral("--salt"), salt,
+                       QStringLiteral("--company"), company });
+        int updatePort = 0;
+        QVERIFY(server.waitForStarted());
+        while (!server.canReadLine() && server.waitForReadyRead(20000)) { }
+        const QRegularExpressionMatch ports
+            = QRegularExpression(QStringLiteral("^listening update-port=(\\d+)"))
+                  .match(QString::fromUtf8(server.readLine()));
+        QVERIFY(ports.hasMatch());
+        updatePort = ports.captured(1).toInt();
+        const Check same = check("demo", "win-x64", lang, "1.0.0", false, {}, salt, company,
+                                 updatePort);
+        QVERIFY2(same.offered, qPrintable(same.error));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^UpdateManager: Error: "));
+        const Check other = check("demo", "win-x64", lang, "1.0.0", false, {}, {}, {}, updatePort);
+        QVERIFY(other.error.endsWith("server replied: Forbidden"));
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
     }
 
     void unknownProductOrPlatform_data()
