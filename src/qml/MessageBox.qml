@@ -146,20 +146,20 @@ Rectangle {
             text: root.contextText1 + " "
         }
 
+        // Declared left to right, which is the order Tab moves the keyboard focus in.
         TextButton {
-            id: buttonRight
+            id: buttonLeft
 
-            objectName: "buttonRight"
+            objectName: "buttonLeft"
             width: 120
             height: 30
             textSize: 12
-            isHighlight: true
-            anchors.right: body.right
+            anchors.left: body.left
             anchors.bottom: body.bottom
-            anchors.rightMargin: 30
+            anchors.leftMargin: 30
             anchors.bottomMargin: 30
-            buttonText: root.buttonRightText
-            visible: root.buttonRightText !== ""
+            buttonText: root.buttonleftText
+            visible: root.buttonleftText !== ""
         }
 
         TextButton {
@@ -178,18 +178,19 @@ Rectangle {
         }
 
         TextButton {
-            id: buttonLeft
+            id: buttonRight
 
-            objectName: "buttonLeft"
+            objectName: "buttonRight"
             width: 120
             height: 30
             textSize: 12
-            anchors.left: body.left
+            isHighlight: true
+            anchors.right: body.right
             anchors.bottom: body.bottom
-            anchors.leftMargin: 30
+            anchors.rightMargin: 30
             anchors.bottomMargin: 30
-            buttonText: root.buttonleftText
-            visible: root.buttonleftText !== ""
+            buttonText: root.buttonRightText
+            visible: root.buttonRightText !== ""
         }
     }
 }

@@ -150,7 +150,8 @@ Rectangle {
             }
             radius: globalStyle.getVariant("文本框边框圆角", 4)
             border.color: globalStyle.getVariant("文本框边框颜色", "#8372FF")
-            border.width: 1
+            // A thicker border marks the notes as holding the keyboard focus.
+            border.width: notesText.activeFocus ? 2 : 1
 
             Flickable {
                 id: notesFlick
@@ -172,6 +173,24 @@ Rectangle {
                     topPadding: 8
                     bottomPadding: 8
                     readOnly: true
+                    activeFocusOnTab: true
+                    // Read-only text moves no cursor, so the keys scroll the notes instead.
+                    Keys.onPressed: (event) => {
+                        const line = 3 * font.pixelSize
+                        const page = notesFlick.height - line
+                        let y = notesFlick.contentY
+                        switch (event.key) {
+                        case Qt.Key_Up: y -= line; break
+                        case Qt.Key_Down: y += line; break
+                        case Qt.Key_PageUp: y -= page; break
+                        case Qt.Key_PageDown: y += page; break
+                        case Qt.Key_Home: y = 0; break
+                        case Qt.Key_End: y = notesFlick.contentHeight; break
+                        default: return
+                        }
+                        event.accepted = true
+                        notesFlick.contentY = Math.max(0, Math.min(y, notesFlick.contentHeight - notesFlick.height))
+                    }
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.WordWrap
                     font.pixelSize: 12
@@ -210,20 +229,20 @@ Rectangle {
             }
         }
 
+        // Declared left to right, which is the order Tab moves the keyboard focus in.
         TextButton {
-            id: buttonRight
+            id: buttonLeft
 
-            objectName: "buttonRight"
+            objectName: "buttonLeft"
             width: 120
             height: 30
             textSize: 12
-            isHighlight: true
-            anchors.right: body.right
+            anchors.left: body.left
+            anchors.leftMargin: 50
             anchors.bottom: body.bottom
-            anchors.rightMargin: 50
             anchors.bottomMargin: 30
-            buttonText: root.buttonRightText
-            visible: root.buttonRightText !== ""
+            buttonText: root.buttonleftText
+            visible: root.buttonleftText !== ""
         }
 
         TextButton {
@@ -242,18 +261,19 @@ Rectangle {
         }
 
         TextButton {
-            id: buttonLeft
+            id: buttonRight
 
-            objectName: "buttonLeft"
+            objectName: "buttonRight"
             width: 120
             height: 30
             textSize: 12
-            anchors.left: body.left
-            anchors.leftMargin: 50
+            isHighlight: true
+            anchors.right: body.right
             anchors.bottom: body.bottom
+            anchors.rightMargin: 50
             anchors.bottomMargin: 30
-            buttonText: root.buttonleftText
-            visible: root.buttonleftText !== ""
+            buttonText: root.buttonRightText
+            visible: root.buttonRightText !== ""
         }
     }
 }
