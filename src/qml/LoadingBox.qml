@@ -13,6 +13,8 @@ Rectangle {
     property string buttonmiddleText: ""
     property string buttonleftText: ""
     property int topHeight: 30
+    // Names the dialog's window.
+    readonly property string headline: contextText
     property int contextTopMargin: 30
 
     anchors.fill: quickRoot
@@ -55,6 +57,9 @@ Rectangle {
             font.pixelSize: 12
             color: root.titleColor
             text: root.titleText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: text === ""
         }
     }
 
@@ -97,6 +102,9 @@ Rectangle {
             property int angle: 0
 
             objectName: "spinner"
+            // Says that the check is running.
+            Accessible.role: Accessible.Animation
+            Accessible.name: root.contextText
             height: 30
             anchors.top: body.top
             anchors.left: body.left
@@ -147,6 +155,8 @@ Rectangle {
             font.pixelSize: 20
             color: root.contextColor
             text: root.contextText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         // Declared left to right, which is the order Tab moves the keyboard focus in.

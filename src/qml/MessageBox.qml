@@ -15,6 +15,8 @@ Rectangle {
     property string buttonmiddleText: ""
     property string buttonleftText: ""
     property int topHeight: 30
+    // Names the dialog's window.
+    readonly property string headline: contextText
     property int contextTopMargin: 20
 
     anchors.fill: quickRoot
@@ -74,6 +76,9 @@ Rectangle {
             font.pixelSize: 12
             color: root.titleColor
             text: root.titleText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: text === ""
         }
     }
 
@@ -126,6 +131,8 @@ Rectangle {
             font.pixelSize: 20
             color: root.contextColor
             text: root.contextText + " "
+            Accessible.role: Accessible.StaticText
+            Accessible.name: root.contextText
         }
 
         Text {
@@ -144,6 +151,9 @@ Rectangle {
             font.weight: Font.Medium
             color: root.contextColor1
             text: root.contextText1 + " "
+            Accessible.role: Accessible.StaticText
+            Accessible.name: root.contextText1
+            Accessible.ignored: root.contextText1 === ""
         }
 
         // Declared left to right, which is the order Tab moves the keyboard focus in.

@@ -14,6 +14,8 @@ Rectangle {
     property string buttonmiddleText: ""
     property string buttonleftText: ""
     property int topHeight: 30
+    // Names the dialog's window.
+    readonly property string headline: qsTr("Downloading...")
     property int contextTopMargin: 30
 
     anchors.fill: quickRoot
@@ -109,10 +111,21 @@ Rectangle {
             font.pixelSize: 20
             color: root.contextColor
             text: root.contextText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text.trim()
         }
 
         Item {
             id: barArea
+
+            // Read as a progress bar in percent; the host announces each change.
+            readonly property real value: Math.floor(root.progressValue * 100)
+            readonly property real minimumValue: 0
+            readonly property real maximumValue: 100
+
+            objectName: "progressBar"
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: root.headline
 
             height: 15
             anchors.top: firstLine.bottom
@@ -179,6 +192,9 @@ Rectangle {
             font.pixelSize: 12
             color: root.contextColor
             text: " " + qsTr("Time left ") + " : " + root.timeLeftText
+            Accessible.role: Accessible.StaticText
+            // A new text is announced as a change of the name.
+            Accessible.name: qsTr("Time left ").trim() + " : " + root.timeLeftText
         }
 
         // Declared left to right, which is the order Tab moves the keyboard focus in.

@@ -52,14 +52,20 @@ RectangleItem {
 
     onIsHighlightChanged: label.color = restingTextColor()
 
-    // Takes the keyboard focus for the button: the painted item, registered at version 1.0,
-    // does not have the focus chain's property itself.
+    // Takes the keyboard focus for the button and stands for it to assistive technology: the
+    // painted item, registered at version 1.0, does not have the focus chain's property itself.
     Item {
         id: keyTarget
 
         objectName: "keyTarget"
         anchors.fill: parent
         activeFocusOnTab: true
+
+        Accessible.role: Accessible.Button
+        Accessible.name: button.buttonText
+        Accessible.focusable: true
+        Accessible.ignored: !button.visible
+        Accessible.onPressAction: button.press()
 
         Keys.onPressed: (event) => {
             if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter

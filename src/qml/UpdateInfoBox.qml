@@ -13,6 +13,8 @@ Rectangle {
     property string buttonmiddleText: ""
     property string buttonleftText: qsTr("Close")
     property int topHeight: 30
+    // Names the dialog's window.
+    readonly property string headline: qsTr("A new version is available.")
 
     anchors.fill: quickRoot
     color: globalStyle.getVariant("对话框背景颜色", "#2E2F30")
@@ -70,6 +72,8 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             color: globalStyle.getVariant("标题颜色", "#8372FF")
             text: qsTr("Software updata")
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 
@@ -115,7 +119,9 @@ Rectangle {
             horizontalAlignment: Text.AlignLeft
             font.pixelSize: 20
             color: globalStyle.getVariant("副标题颜色", "#E3E3E3")
-            text: qsTr("A new version is available.")
+            text: root.headline
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         Text {
@@ -129,6 +135,10 @@ Rectangle {
             color: globalStyle.getVariant("文本内容颜色", "#E3E3E3")
             text: qsTr("Version") + " : " + root.strVersionText + "       "
                   + qsTr("Released Date") + " : " + root.strReleasedDate
+            Accessible.role: Accessible.StaticText
+            // The spaces only lay the line out.
+            Accessible.name: qsTr("Version") + " : " + root.strVersionText + ", "
+                             + qsTr("Released Date") + " : " + root.strReleasedDate
         }
 
         Rectangle {
@@ -174,6 +184,10 @@ Rectangle {
                     bottomPadding: 8
                     readOnly: true
                     activeFocusOnTab: true
+                    Accessible.role: Accessible.EditableText
+                    Accessible.readOnly: true
+                    Accessible.multiLine: true
+                    Accessible.focusable: true
                     // Read-only text moves no cursor, so the keys scroll the notes instead.
                     Keys.onPressed: (event) => {
                         const line = 3 * font.pixelSize

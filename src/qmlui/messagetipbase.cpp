@@ -9,6 +9,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QVBoxLayout>
 
@@ -55,6 +56,12 @@ MessageTipBase::MessageTipBase(const QString &qmlUrl, QWidget *parent)
     }
     layout->addWidget(m_quickWidget);
     m_quickWidget->installEventFilter(this);
+
+    const QQmlProperty headline(m_quickWidget->rootObject(), QStringLiteral("headline"));
+    if (headline.isValid()) {
+        headline.connectNotifySignal(this, staticMetaObject.indexOfSlot("updateTitle()"));
+        updateTitle();
+    }
 
     connect(
         QmlEventManager::getInstance(m_quickWidget), &QmlEventManager::emitWidgetEvent, this,
@@ -132,6 +139,20 @@ void MessageTipBase::focusDefaultButton()
         return;
     if (auto *keyTarget = button->findChild<QQuickItem *>(QStringLiteral("keyTarget")))
         keyTarget->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void MessageTipBase::updateTitle()
+{
+    const QString headline
+        = QQmlProperty::read(m_quickWidget->rootObject(), QStringLiteral("headline")).toString();
+    setWindowTitle(headline);
+    setAccessibleName(headline);
+}
+
+QQuickItem *MessageTipBase::viewItem(const QString &objectName) const
+{
+    QQuickItem *root = m_quickWidget->rootObject();
+    return root ? root->findChild<QQuickItem *>(objectName) : nullptr;
 }
 
 void MessageTipBase::sendToView(const QString &eventName, const QVariant &value)

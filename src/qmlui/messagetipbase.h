@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPoint>
 
+class QQuickItem;
 class QuickWidget;
 
 // Common host of the dialogs: a frameless, always-on-top tool dialog whose content is one QML
@@ -45,6 +46,12 @@ protected:
 
     // Sends one event to the view through the widget's event manager.
     void sendToView(const QString &eventName, const QVariant &value);
+    // The view's item of that object name, or null.
+    QQuickItem *viewItem(const QString &objectName) const;
+
+private slots:
+    // Names the window after the view's headline, for the window list and screen readers.
+    void updateTitle();
 
 private:
     void onWidgetEvent(const QString &eventName);
