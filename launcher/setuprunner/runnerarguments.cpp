@@ -44,7 +44,12 @@ bool RunnerArguments::parse(const QStringList &args, QString *error)
     style = decodeJsonArgument(args.at(2), &ok);
     if (!ok)
         warnings << QStringLiteral("the style argument is not Base64 JSON; ignored");
-    exeFile = decodeJsonArgument(args.at(4), &ok).value(QStringLiteral("exeFile")).toString();
+    handOff = decodeJsonArgument(args.at(4), &ok);
+    exeFile = handOff.value(QStringLiteral("exeFile")).toString();
+    md5 = handOff.value(QStringLiteral("md5")).toString();
+    hostPid = qMax<qint64>(0, handOff.value(QStringLiteral("hostPid")).toLongLong());
+    signature = handOff.value(QStringLiteral("signature")).toString();
+    publicKey = handOff.value(QStringLiteral("publicKey")).toString();
     if (!ok)
         warnings << QStringLiteral("the exeFile argument is not Base64 JSON; ignored");
     else if (exeFile != hostPath)

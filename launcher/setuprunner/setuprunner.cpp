@@ -1,5 +1,7 @@
 #include "setuprunner.h"
 
+#include "packagecheck.h"
+#include "signaturecheck.h"
 #include "systemprocess.h"
 
 #include <QDeadlineTimer>
@@ -8,6 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+
+#include <optional>
+#include <vector>
 
 namespace {
 bool isFile(const QString &path)
@@ -37,32 +42,117 @@ int SetupRunner::run(const RunnerArguments &arguments)
                                                "will be started again")
                                     .arg(arguments.packagePath);
 
-    waitForHostToEnd(arguments.hostPath, arguments.timeoutMs);
-    const int packageResult = packagePresent ? runPackage(arguments.packagePath, arguments.elevated)
-                                             : int(PackageMissing);
-    const int hostResult = restartHost(arguments.hostPath);
+    const bool checked = arguments.handOff.contains(QStringLiteral("md5"))
+        || !arguments.signature.isEmpty();
+    Platform::PinnedFile package;
+    QString refusal;
+    if (packagePresent && checked) {
+        package = openCheckedPackage(arguments, &refusal);
+        if (!package.isOpen())
+            qWarning().noquote() << QStringLiteral("the package \"%1\" is refused: %2; nothing is "
+                                                   "installed, the host will be started again")
+                                        .arg(arguments.packagePath, refusal);
+    } else if (packagePresent) {
+        qWarning().noquote() << QStringLiteral("the package is not checked: the hand-off holds "
+                                               "no \"md5\" (an older updater)");
+    }
+
+    waitForHostToEnd(arguments);
+    int packageResult = PackageMissing;
+    if (package.isOpen())
+        packageResult = runPinnedPackage(package, arguments.elevated);
+    else if (packagePresent && checked)
+        packageResult = PackageRefused;
+    else if (packagePresent)
+        packageResult = runPackage(arguments.packagePath, arguments.elevated);
+    const int hostResult = restartHost(arguments);
     const int result = packageResult != Success ? packageResult : hostResult;
     qInfo().noquote() << QStringLiteral("SetupRunner ends with code %1").arg(result);
     return result;
 }
 
-void SetupRunner::waitForHostToEnd(const QString &hostPath, int timeoutMs) const
+Platform::PinnedFile SetupRunner::openCheckedPackage(const RunnerArguments &arguments,
+                                                     QString *reason)
 {
-    qInfo().noquote() << QStringLiteral("waiting up to %1 ms for the host \"%2\" to end")
-                             .arg(timeoutMs)
-                             .arg(hostPath);
-    const QDeadlineTimer deadline(timeoutMs);
-    while (SystemProcess::isExecutableRunning(hostPath)) {
+    std::string error;
+    Platform::PinnedFile package = Platform::PinnedFile::open(
+        QFile::encodeName(arguments.packagePath).toStdString(), &error);
+    if (!package.isOpen()) {
+        *reason = QString::fromStdString(error);
+        return package;
+    }
+    Md5Check md5(arguments.md5);
+    std::vector<PackageCheck *> checks;
+    if (!arguments.md5.isEmpty())
+        checks.push_back(&md5);
+    std::optional<SignatureCheck> signature;
+    if (!arguments.signature.isEmpty())
+        checks.push_back(&signature.emplace(arguments.signature, arguments.publicKey));
+    else
+        qInfo().noquote() << QStringLiteral("the package is not signature-checked");
+    if (!checkOpenPackage(package, checks, reason))
+        return {};
+    if (!arguments.md5.isEmpty())
+        qInfo().noquote() << QStringLiteral("the package is held open and its MD5 digest %1 "
+                                            "matches")
+                                 .arg(arguments.md5.toLower());
+    if (signature)
+        qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2")
+                                 .arg(arguments.packagePath, signature->keyId());
+    return package;
+}
+
+void SetupRunner::waitForHostToEnd(const RunnerArguments &arguments) const
+{
+    if (arguments.hostPid > 0)
+        qInfo().noquote() << QStringLiteral("waiting up to %1 ms for the host process %2 to end")
+                                 .arg(arguments.timeoutMs)
+                                 .arg(arguments.hostPid);
+    else
+        qInfo().noquote() << QStringLiteral("waiting up to %1 ms for the host \"%2\" to end")
+                                 .arg(arguments.timeoutMs)
+                                 .arg(arguments.hostPath);
+    const QDeadlineTimer deadline(arguments.timeoutMs);
+    while (isHostRunning(arguments)) {
         if (deadline.hasExpired()) {
             // The installer has its own handling of files in use; starting it beats doing nothing.
             qWarning().noquote() << QStringLiteral("the host is still running after %1 ms; the "
                                                    "package is started anyway")
-                                        .arg(timeoutMs);
+                                        .arg(arguments.timeoutMs);
             return;
         }
         QThread::msleep(m_pollIntervalMs);
     }
     qInfo().noquote() << QStringLiteral("the host has ended");
+}
+
+// By process id when the updater knows it: a host started from a script or a launcher of its
+// own runs under another executable's path.
+bool SetupRunner::isHostRunning(const RunnerArguments &arguments) const
+{
+    if (arguments.hostPid > 0)
+        return !Platform::waitForProcessEnd(arguments.hostPid, 0);
+    return SystemProcess::isExecutableRunning(arguments.hostPath);
+}
+
+int SetupRunner::runPinnedPackage(const Platform::PinnedFile &package, bool elevated) const
+{
+    qInfo().noquote() << QStringLiteral("starting the checked package%1: \"%2\"")
+                             .arg(elevated ? QStringLiteral(" elevated") : QString(),
+                                  QString::fromStdString(package.path()));
+#ifndef Q_OS_WIN
+    if (elevated)
+        qInfo().noquote() << QStringLiteral("administrator rights are a Windows matter here; the "
+                                            "package runs with the launcher's own rights");
+#endif
+    const Platform::ProcessOutcome outcome = package.run({}, elevated, -1);
+    if (!outcome.started) {
+        qWarning().noquote() << QStringLiteral("the package did not start");
+        return PackageNotStarted;
+    }
+    qInfo().noquote()
+        << QStringLiteral("the package ended with exit code %1").arg(outcome.exitCode);
+    return outcome.finished && outcome.exitCode == 0 ? Success : PackageFailed;
 }
 
 int SetupRunner::runPackage(const QString &packagePath, bool elevated) const
@@ -108,9 +198,10 @@ int SetupRunner::runPackage(const QString &packagePath, bool elevated) const
     return package.exitCode() == 0 ? Success : PackageFailed;
 }
 
-int SetupRunner::restartHost(const QString &hostPath) const
+int SetupRunner::restartHost(const RunnerArguments &arguments) const
 {
-    if (SystemProcess::isExecutableRunning(hostPath)) {
+    const QString &hostPath = arguments.hostPath;
+    if (isHostRunning(arguments)) {
         qInfo().noquote() << QStringLiteral("the host is running; it is not started again");
         return Success;
     }

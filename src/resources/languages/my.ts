@@ -73,6 +73,14 @@
         <source>Retry</source>
         <translation>Cuba Lagi</translation>
     </message>
+    <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Kemas kini tidak dapat disahkan. Tiada apa-apa yang dipasang.</translation>
+    </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Pemasang tidak dapat dimulakan. Tiada apa-apa yang diubah.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>
