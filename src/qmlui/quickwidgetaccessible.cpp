@@ -20,16 +20,15 @@ QuickWidget *hostOfScene(QQuickWindow *scene)
     return nullptr;
 }
 
-// Our interface for a progress bar or spinner of a view, null for other items. Qt asks for an
+// Our interface for an item of a view that says what it is, null for other items. Qt asks for an
 // item's interface already while the view is being built, before the item has its role or
-// window, and keeps the plain one it made then: that one is replaced.
-QAccessibleInterface *indicatorInterface(QQuickItem *item)
+// window, and keeps the one it made then: that one is replaced.
+QAccessibleInterface *itemInterface(QQuickItem *item)
 {
-    const QAccessible::Role role = QuickIndicatorAccessible::declaredRole(item);
-    if (role != QAccessible::ProgressBar && role != QAccessible::Animation)
+    if (!QuickItemAccessible::takes(QuickItemAccessible::declaredRole(item)))
         return nullptr;
     QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(item);
-    if (interface && !dynamic_cast<QuickIndicatorAccessible *>(interface)) {
+    if (interface && !dynamic_cast<QuickItemAccessible *>(interface)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(interface));
         interface = QAccessible::queryAccessibleInterface(item);
     }
@@ -55,7 +54,7 @@ void collectExposed(QQuickItem *item, QList<QAccessibleInterface *> &found)
     for (QQuickItem *child : children) {
         if (!child->isVisible())
             continue;
-        QAccessibleInterface *interface = indicatorInterface(child);
+        QAccessibleInterface *interface = itemInterface(child);
         if (!interface)
             interface = QAccessible::queryAccessibleInterface(child);
         if (interface && isExposed(interface))
@@ -81,10 +80,9 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     if (className == QLatin1String("QuickWidget"))
         return new QuickWidgetAccessible(static_cast<QuickWidget *>(object));
     if (auto *item = qobject_cast<QQuickItem *>(object)) {
-        const QAccessible::Role role = QuickIndicatorAccessible::declaredRole(item);
         QuickWidget *host = item->window() ? hostOfScene(item->window()) : nullptr;
-        if (host && (role == QAccessible::ProgressBar || role == QAccessible::Animation))
-            return new QuickIndicatorAccessible(item, host);
+        if (host && QuickItemAccessible::takes(QuickItemAccessible::declaredRole(item)))
+            return new QuickItemAccessible(item, host);
         return nullptr;
     }
     // Asked first with the most derived class name, whatever the scene's class is.
@@ -230,34 +228,48 @@ QRect QuickSceneAccessible::rect() const
     return widgetInterface()->rect();
 }
 
-QuickIndicatorAccessible::QuickIndicatorAccessible(QQuickItem *item, QuickWidget *widget)
+QuickItemAccessible::QuickItemAccessible(QQuickItem *item, QuickWidget *widget)
     : QAccessibleObject(item)
     , m_widget(widget)
 {
 }
 
-QAccessible::Role QuickIndicatorAccessible::declaredRole(QObject *item)
+QAccessible::Role QuickItemAccessible::declaredRole(QObject *item)
 {
     QObject *attached = accessibleAttached(item);
     return attached ? QAccessible::Role(attached->property("role").toInt()) : QAccessible::NoRole;
 }
 
-QQuickItem *QuickIndicatorAccessible::item() const
+bool QuickItemAccessible::takes(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::StaticText:
+    case QAccessible::EditableText:
+    case QAccessible::ProgressBar:
+    case QAccessible::Animation:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QQuickItem *QuickItemAccessible::item() const
 {
     return static_cast<QQuickItem *>(object());
 }
 
-bool QuickIndicatorAccessible::isValid() const
+bool QuickItemAccessible::isValid() const
 {
     return QAccessibleObject::isValid() && m_widget;
 }
 
-QAccessibleInterface *QuickIndicatorAccessible::parent() const
+QAccessibleInterface *QuickItemAccessible::parent() const
 {
     return QAccessible::queryAccessibleInterface(m_widget.data());
 }
 
-QString QuickIndicatorAccessible::text(QAccessible::Text type) const
+QString QuickItemAccessible::text(QAccessible::Text type) const
 {
     QObject *attached = accessibleAttached(object());
     switch (type) {
@@ -266,55 +278,114 @@ QString QuickIndicatorAccessible::text(QAccessible::Text type) const
     case QAccessible::Description:
         return attached ? attached->property("description").toString() : QString();
     case QAccessible::Value:
-        return role() == QAccessible::ProgressBar ? currentValue().toString() + u'%' : QString();
+        if (role() == QAccessible::ProgressBar)
+            return currentValue().toString() + u'%';
+        return role() == QAccessible::EditableText ? content() : QString();
     default:
         return QString();
     }
 }
 
-QAccessible::Role QuickIndicatorAccessible::role() const
+QAccessible::Role QuickItemAccessible::role() const
 {
     return declaredRole(object());
 }
 
-QAccessible::State QuickIndicatorAccessible::state() const
+QAccessible::State QuickItemAccessible::state() const
 {
+    QObject *attached = accessibleAttached(object());
+    auto flag = [attached](const char *name) {
+        return attached && attached->property(name).toBool();
+    };
     QAccessible::State state;
     state.invisible = !item()->isVisible() || !m_widget->isVisible();
+    state.focusable = flag("focusable") || item()->activeFocusOnTab();
+    state.focused = item()->hasActiveFocus() && m_widget->hasFocus() && m_widget->isActiveWindow();
+    state.readOnly = flag("readOnly");
+    state.multiLine = flag("multiLine");
     // A turning spinner tells that something is under way.
     state.busy = role() == QAccessible::Animation;
     return state;
 }
 
-QRect QuickIndicatorAccessible::rect() const
+QRect QuickItemAccessible::rect() const
 {
     const QRectF scene = item()->mapRectToScene(QRectF(0, 0, item()->width(), item()->height()));
     return QRect(m_widget->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
 }
 
-void *QuickIndicatorAccessible::interface_cast(QAccessible::InterfaceType type)
+void *QuickItemAccessible::interface_cast(QAccessible::InterfaceType type)
 {
-    if (type == QAccessible::ValueInterface && role() == QAccessible::ProgressBar)
+    const QAccessible::Role role = this->role();
+    if (type == QAccessible::ActionInterface && role == QAccessible::Button)
+        return static_cast<QAccessibleActionInterface *>(this);
+    if (type == QAccessible::ValueInterface && role == QAccessible::ProgressBar)
         return static_cast<QAccessibleValueInterface *>(this);
+    if (type == QAccessible::TextInterface && role == QAccessible::EditableText)
+        return static_cast<QAccessibleTextInterface *>(this);
     return QAccessibleObject::interface_cast(type);
 }
 
-QVariant QuickIndicatorAccessible::currentValue() const
+QStringList QuickItemAccessible::actionNames() const
+{
+    return { pressAction(), setFocusAction() };
+}
+
+void QuickItemAccessible::doAction(const QString &actionName)
+{
+    if (actionName == setFocusAction()) {
+        item()->forceActiveFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QObject *attached = accessibleAttached(object());
+    if (actionName == pressAction() && attached)
+        QMetaObject::invokeMethod(attached, "pressAction");
+}
+
+QVariant QuickItemAccessible::currentValue() const
 {
     return item()->property("value");
 }
 
-QVariant QuickIndicatorAccessible::maximumValue() const
+QVariant QuickItemAccessible::maximumValue() const
 {
     return item()->property("maximumValue");
 }
 
-QVariant QuickIndicatorAccessible::minimumValue() const
+QVariant QuickItemAccessible::minimumValue() const
 {
     return item()->property("minimumValue");
 }
 
-QVariant QuickIndicatorAccessible::minimumStepSize() const
+QVariant QuickItemAccessible::minimumStepSize() const
 {
     return 1;
+}
+
+QString QuickItemAccessible::content() const
+{
+    return item()->property("text").toString();
+}
+
+void QuickItemAccessible::selection(int, int *startOffset, int *endOffset) const
+{
+    *startOffset = 0;
+    *endOffset = 0;
+}
+
+QString QuickItemAccessible::text(int startOffset, int endOffset) const
+{
+    return content().mid(startOffset, endOffset - startOffset);
+}
+
+int QuickItemAccessible::characterCount() const
+{
+    return content().size();
+}
+
+QString QuickItemAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    *startOffset = offset;
+    *endOffset = offset;
+    return QString();
 }

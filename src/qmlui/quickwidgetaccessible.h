@@ -32,17 +32,25 @@ private:
     QuickWidget *quickWidget() const;
 };
 
-// An item of a QuickWidget's view whose kind Qt 6.4 reads only in part: a progress bar, whose
-// value Qt does not give, and a turning spinner, which Qt does not show as busy. Its role and name
-// are those the view gives it (Accessible.role, Accessible.name); the value, its range and the
-// step are the item's properties "value", "minimumValue", "maximumValue" and "stepSize".
-class QuickIndicatorAccessible : public QAccessibleObject, public QAccessibleValueInterface
+// An item of a QuickWidget's view that says what it is: a button, a text, the release notes, a
+// progress bar or a spinner. Qt 6.4's own interface for such an item leads up to nothing from
+// inside a QQuickWidget, gives no value for a progress bar and no busy state for a spinner; this
+// one has the widget as its parent. Role, name, description and the read-only, multi-line and
+// focusable states are those the view gives (Accessible.*); a button is pressed through
+// Accessible.pressAction; a progress bar's value, range and step are the item's properties
+// "value", "minimumValue" and "maximumValue"; a text's content is its property "text".
+class QuickItemAccessible : public QAccessibleObject,
+                            public QAccessibleActionInterface,
+                            public QAccessibleValueInterface,
+                            public QAccessibleTextInterface
 {
 public:
-    QuickIndicatorAccessible(QQuickItem *item, QuickWidget *widget);
+    QuickItemAccessible(QQuickItem *item, QuickWidget *widget);
 
     // The role the view gives the item, or NoRole.
     static QAccessible::Role declaredRole(QObject *item);
+    // Whether the item takes this interface rather than Qt's.
+    static bool takes(QAccessible::Role role);
 
     bool isValid() const override;
     QAccessibleInterface *parent() const override;
@@ -56,14 +64,33 @@ public:
     QRect rect() const override;
     void *interface_cast(QAccessible::InterfaceType type) override;
 
+    QStringList actionNames() const override;
+    void doAction(const QString &actionName) override;
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
     QVariant currentValue() const override;
     void setCurrentValue(const QVariant &) override { }
     QVariant maximumValue() const override;
     QVariant minimumValue() const override;
     QVariant minimumStepSize() const override;
 
+    void selection(int, int *startOffset, int *endOffset) const override;
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int, int *startOffset, int *endOffset) const override;
+
 private:
     QQuickItem *item() const;
+    QString content() const;
 
     QPointer<QuickWidget> m_widget;
 };

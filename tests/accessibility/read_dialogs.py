@@ -78,6 +78,12 @@ def expect_buttons(window, names):
     for button in buttons.values():
         if press_index(button) is None:
             fail(f'button "{button.name}" offers no press action')
+        # A screen reader goes up from a focused button to tell which window it is in.
+        up = button.parent
+        while up is not None and up != window:
+            up = up.parent
+        if up is None:
+            fail(f'going up from button "{button.name}" does not reach its window')
     say(f"buttons {sorted(names)}")
     return buttons
 

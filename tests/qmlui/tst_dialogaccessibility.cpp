@@ -36,6 +36,9 @@ private:
         for (int i = 0; i < view->childCount(); ++i) {
             QAccessibleInterface *item = view->child(i);
             found.append({ item->role(), item->text(QAccessible::Name) });
+            // Going up from an item leads back to the dialog, through the view.
+            if (item->parent() != view || view->parent()->object() != dialog)
+                found.append({ QAccessible::NoRole, QStringLiteral("no way up") });
         }
         return found;
     }
@@ -116,7 +119,7 @@ void tst_DialogAccessibility::dialogsReadAsTheyShow()
         QVERIFY(notes->state().readOnly);
         QVERIFY(notes->state().multiLine);
         QAccessibleTextInterface *text = notes->textInterface();
-        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("One.\u2029Two."));
+        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("One.\nTwo."));
     }
 
     // Pressing through the action interface is a click.
