@@ -25,6 +25,11 @@
 // bring allocators of their own, so there the helper only says it cannot.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define CRASHHELPER_NO_HOOKS
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)                          \
+    || __has_feature(memory_sanitizer)
+#define CRASHHELPER_NO_HOOKS
+#endif
 #endif
 
 namespace {
