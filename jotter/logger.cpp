@@ -3,7 +3,13 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -27,6 +33,15 @@ QString sourceText(const char *file, int line, const char *function)
 
 } // namespace
 
+namespace {
+std::atomic<int> crashFd { -1 };
+} // namespace
+
+int Logger::crashDescriptor()
+{
+    return crashFd.load(std::memory_order_relaxed);
+}
+
 Logger *loggerInstance()
 {
     static Logger logger;
@@ -38,8 +53,17 @@ bool Logger::open(const QString &filePath)
     QMutexLocker locker(&m_mutex);
     m_file.close();
     m_file.setFileName(filePath);
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text
-                       | QIODevice::Unbuffered);
+    const bool opened = m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text
+                                    | QIODevice::Unbuffered);
+#ifdef Q_OS_UNIX
+    if (opened) {
+        // A duplicate shares the file's append position and outlives close().
+        const int old = crashFd.exchange(fcntl(m_file.handle(), F_DUPFD_CLOEXEC, 0));
+        if (old >= 0)
+            ::close(old);
+    }
+#endif
+    return opened;
 }
 
 void Logger::close()

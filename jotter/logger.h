@@ -21,6 +21,11 @@ public:
     static QString formatLine(const QDateTime &time, int level, const char *file, int line,
                               const char *function, const QString &text);
 
+    // A descriptor of the latest log file, opened with it and kept for the process's life, for a
+    // crash report that may take no lock and allocate nothing; -1 before any log was open (and on
+    // systems without such descriptors).
+    static int crashDescriptor();
+
 private:
     mutable QMutex m_mutex;
     QFile m_file;

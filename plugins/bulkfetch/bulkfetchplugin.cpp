@@ -71,7 +71,9 @@ void BulkFetchPlugin::startDownload(const QString &filePath, const QString &url,
             });
     connect(job, &FetchJob::ended, this, [this, job] { onJobEnded(job); });
     m_jobs << job;
+    m_starting = true;
     startWaitingJobs();
+    m_starting = false;
 }
 
 void BulkFetchPlugin::stopDownload(const QString &url)
@@ -124,7 +126,15 @@ void BulkFetchPlugin::onJobFinished(FetchJob *job, const QString &filePath, cons
                                     const QVariantMap &errors)
 {
     m_jobs.removeOne(job);
-    emit sigFinish(filePath, url, errors);
+    if (!m_starting) {
+        emit sigFinish(filePath, url, errors);
+        return;
+    }
+    // A download that cannot even start ends after startDownload returned, as the caller may
+    // connect to the end only then.
+    QMetaObject::invokeMethod(
+        this, [this, filePath, url, errors] { emit sigFinish(filePath, url, errors); },
+        Qt::QueuedConnection);
 }
 
 void BulkFetchPlugin::onJobEnded(FetchJob *job)

@@ -44,6 +44,8 @@ private:
     TaskRelayInterface *m_relay = nullptr;
     int m_maxParallel = 1;
     int m_retries = 0;
+    // Inside startDownload: a job that ends now is reported once the call has returned.
+    bool m_starting = false;
     // Jobs that still answer to their address, started or waiting, in order of arrival.
     QList<FetchJob *> m_jobs;
     // Jobs whose worker may still be running, including stopped ones on their way out.

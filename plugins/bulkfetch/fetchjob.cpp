@@ -99,6 +99,11 @@ void FetchJob::relayMessage(int, const QVariantMap &message)
     } else if (type == FetchProtocol::state) {
         m_retriesLeft = message.value(FetchProtocol::retries).toInt();
         m_validator = message.value(FetchProtocol::validator).toByteArray();
+        // The worker has no log of its own: its reasons for trying again go into the updater's.
+        const QString why = message.value(FetchProtocol::reason).toString();
+        if (!why.isEmpty())
+            qInfo().noquote() << "BulkFetch: the download of" << m_url << "goes on after:" << why
+                              << "- retries left:" << m_retriesLeft;
     } else if (type == FetchProtocol::finish) {
         // Closing the link is what lets the worker end.
         closeLink();

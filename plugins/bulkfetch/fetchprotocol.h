@@ -7,7 +7,7 @@
 namespace FetchProtocol {
 
 // Bumped whenever a message changes, so an updater never drives a worker of another build.
-inline constexpr QLatin1String version("1");
+inline constexpr QLatin1String version("2");
 inline constexpr QLatin1String workerMarker("BulkFetchPlugin");
 
 inline constexpr QLatin1String type("type");
@@ -26,6 +26,8 @@ inline constexpr QLatin1String total("total");
 inline constexpr QLatin1String received("received");
 inline constexpr QLatin1String speed("speed");
 inline constexpr QLatin1String errors("errors");
+// Why the worker tries again, in a state message sent for a retry.
+inline constexpr QLatin1String reason("reason");
 
 // Keys of the error table handed to sigFinish.
 inline constexpr QLatin1String errorString("errorString");

@@ -58,11 +58,12 @@ void FetchWorker::startJob(const QVariantMap &message)
     job.validator = message.value(FetchProtocol::validator).toByteArray();
     m_transfer = new Transfer(job, this);
     connect(m_transfer, &Transfer::stateChanged, this,
-            [this](int retriesLeft, const QByteArray &validator) {
+            [this](int retriesLeft, const QByteArray &validator, const QString &why) {
                 m_relay->send(m_channel,
                               { { FetchProtocol::type, FetchProtocol::state },
                                 { FetchProtocol::retries, retriesLeft },
-                                { FetchProtocol::validator, validator } });
+                                { FetchProtocol::validator, validator },
+                                { FetchProtocol::reason, why } });
             });
     connect(m_transfer, &Transfer::progress, this,
             [this](qint64 total, qint64 received, double bytesPerSecond) {

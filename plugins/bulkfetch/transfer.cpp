@@ -176,7 +176,7 @@ Transfer::Verdict Transfer::judgeHead(QString *why)
     const QByteArray validator = validatorOf(m_reply);
     if (!validator.isEmpty() && validator != m_job.validator) {
         m_job.validator = validator;
-        emit stateChanged(m_job.retries, m_job.validator);
+        emit stateChanged(m_job.retries, m_job.validator, QString());
     }
     const qint64 offset = m_file.pos();
     const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
@@ -232,6 +232,8 @@ void Transfer::onReadyRead()
                 = QStringLiteral("cannot write \"%1\": %2").arg(m_partPath, m_file.errorString());
             dropReply();
             fail(why);
+            // A partial file that cannot grow (a full disk) only takes the space others need.
+            QFile::remove(m_partPath);
             return;
         }
     }
@@ -291,13 +293,13 @@ void Transfer::onStall()
 void Transfer::retryOrFail(const QString &why)
 {
     if (m_job.retries <= 0) {
-        fail(why);
+        fail(QStringLiteral("%1; no retries left").arg(why));
         return;
     }
     --m_job.retries;
     qInfo() << "BulkFetch: resuming" << m_job.url.toString() << "from byte" << m_file.size()
             << "after:" << why << "; retries left:" << m_job.retries;
-    emit stateChanged(m_job.retries, m_job.validator);
+    emit stateChanged(m_job.retries, m_job.validator, why);
     QTimer::singleShot(retryDelayMs(), this, [this] {
         if (!m_over)
             sendRequest();

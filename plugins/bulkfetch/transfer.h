@@ -36,7 +36,8 @@ public:
     void stop();
 
 signals:
-    void stateChanged(int retriesLeft, const QByteArray &validator);
+    // why is empty when only the validator changed, else the reason for the retry.
+    void stateChanged(int retriesLeft, const QByteArray &validator, const QString &why);
     void progress(qint64 total, qint64 received, double bytesPerSecond);
     // Empty errors on success, else errorString, httpStatus and bytesReceived.
     void finished(const QVariantMap &errors);

@@ -4,6 +4,8 @@
 #include "relayframe.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRandomGenerator>
@@ -12,6 +14,8 @@
 namespace {
 
 constexpr int maxPendingPeers = 4;
+// Room in a local socket's address for its path (108 bytes on Linux, 104 on macOS), with margin.
+constexpr qsizetype maxSocketPathBytes = 100;
 constexpr int helloTimeoutMs = 5000;
 
 QByteArray randomHex(int bytes)
@@ -38,6 +42,19 @@ QVariantMap hello(const QByteArray &token)
              { QStringLiteral("token"), token } };
 }
 
+// The endpoint for name: in the temporary folder where its path fits into a local socket's
+// address, else in /tmp, so that a long temporary folder path cannot keep a download from
+// starting. Named pipes on Windows have no such limit.
+QString endpointFor(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    const QString inTemp = QDir::tempPath() + QLatin1Char('/') + name;
+    if (QFile::encodeName(inTemp).size() > maxSocketPathBytes)
+        return QStringLiteral("/tmp/") + name;
+#endif
+    return name;
+}
+
 } // namespace
 
 RelayChannel::RelayChannel(int id, RelayListener *listener, QObject *parent)
@@ -55,7 +72,7 @@ RelayChannel::~RelayChannel()
 bool RelayChannel::listen()
 {
     m_token = randomHex(32);
-    m_serverName = QStringLiteral("updater-relay-") + QString::fromLatin1(randomHex(16));
+    m_serverName = endpointFor(QStringLiteral("updater-relay-") + QString::fromLatin1(randomHex(16)));
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_serverName)) {

@@ -47,6 +47,8 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
 
     connect(&m_updateManager, &UpdateManager::errorInfo, this, &MainWindow::onErrorInfo);
     connect(&m_updateManager, &UpdateManager::updateInfo, this, &MainWindow::onUpdateInfo);
+    connect(&m_updateManager, &UpdateManager::replyUnreadable, this,
+            &MainWindow::onReplyUnreadable);
 
     hide();
 }
@@ -261,6 +263,16 @@ void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
         return;
     }
     quitLater(m_options.declinedQuitDelay, QStringLiteral("MainWindow::onUpdateInfo-------2"));
+}
+
+// An answer that is no JSON object is a failed check for the user who asked, and no update for
+// a silent check.
+void MainWindow::onReplyUnreadable(const QString &reason)
+{
+    if (m_loadingBox)
+        onErrorInfo(reason);
+    else
+        onUpdateInfo(false, QVariantHash());
 }
 
 // A check answered while this update runs must not open a second flow, quit, or change what is

@@ -58,6 +58,7 @@ public:
 private slots:
     void onErrorInfo(const QString &error);
     void onUpdateInfo(bool flag, const QVariantHash &vHash);
+    void onReplyUnreadable(const QString &reason);
     void onInstallation();
     bool checkMd5(const QString &path, const QString &fileMd5);
 

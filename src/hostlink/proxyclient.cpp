@@ -5,6 +5,18 @@
 
 #include <QDebug>
 
+namespace {
+
+// Tests shorten the handshake time-out through the environment; the default is what ships.
+int handshakeTimeoutMs()
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue("UPDATER_HANDSHAKE_TIMEOUT_MS", &ok);
+    return ok && value > 0 ? value : ProxyClient::DefaultHandshakeTimeout;
+}
+
+} // namespace
+
 ProxyClient::ProxyClient(const QUrl &url, const QString &name, QObject *parent)
     : QObject(parent)
     , m_webSocket(QString(), QWebSocketProtocol::Version13)
@@ -15,7 +27,7 @@ ProxyClient::ProxyClient(const QUrl &url, const QString &name, QObject *parent)
 
     const auto unique = Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection);
     connect(&m_webSocket, &QWebSocket::connected, this, &ProxyClient::onConnected, unique);
-    connect(&m_webSocket, &QWebSocket::disconnected, this, &ProxyClient::closed, unique);
+    connect(&m_webSocket, &QWebSocket::disconnected, this, &ProxyClient::onDisconnected, unique);
     connect(this, &ProxyClient::sRequest, this, &ProxyClient::onTextMessageSendRequest, unique);
     // Queued: a command handler may run a modal box, and the socket reads no further frames
     // while one of its own signals is still being handled.
@@ -23,13 +35,16 @@ ProxyClient::ProxyClient(const QUrl &url, const QString &name, QObject *parent)
             &ProxyClient::onTextMessageReceived,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     connect(this, &ProxyClient::sOpenWebSocket, this, &ProxyClient::onOpenWebSocket, unique);
-    // Errors only get a log line: a refused connection still ends in disconnected (and so
-    // closed), and an unusable address leaves the client unconnected.
+    // Before the link is up, any error ends it: a refused connection, an address that is no
+    // WebSocket URL, a handshake the host answered wrongly. Later ones end in disconnected.
     connect(&m_webSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this](QAbstractSocket::SocketError) {
-                qWarning().noquote() << "ProxyClient: host link error on" << m_url.toString() << "-"
-                                     << m_webSocket.errorString();
-            });
+            &ProxyClient::onLinkError);
+    m_handshakeTimer.setSingleShot(true);
+    m_handshakeTimer.setInterval(handshakeTimeoutMs());
+    connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
+        linkFailed(QStringLiteral("the host did not complete the WebSocket handshake within %1 ms")
+                       .arg(m_handshakeTimer.interval()));
+    });
 
     emit sOpenWebSocket(m_url);
 }
@@ -41,12 +56,46 @@ void ProxyClient::sendRequest(const QVariantMap &request)
 
 void ProxyClient::onOpenWebSocket(const QUrl &url)
 {
+    m_handshakeTimer.start();
     m_webSocket.open(url);
+}
+
+void ProxyClient::onLinkError()
+{
+    const QString why = m_webSocket.errorString();
+    qWarning().noquote() << "ProxyClient: host link error on" << m_url.toString() << "-" << why;
+    if (!m_connected)
+        linkFailed(why);
+}
+
+// A link that never came up counts as one the host closed.
+void ProxyClient::linkFailed(const QString &why)
+{
+    if (m_over)
+        return;
+    m_over = true;
+    m_handshakeTimer.stop();
+    qWarning().noquote() << "ProxyClient: no link to the host at" << m_url.toString() << "-" << why;
+    m_webSocket.disconnect(this);
+    m_webSocket.abort();
+    // Queued: the failure may come from inside the constructor, before anyone listens.
+    QMetaObject::invokeMethod(this, &ProxyClient::closed, Qt::QueuedConnection);
+}
+
+void ProxyClient::onDisconnected()
+{
+    if (m_over)
+        return;
+    m_over = true;
+    m_handshakeTimer.stop();
+    emit closed();
 }
 
 void ProxyClient::onConnected()
 {
     qDebug() << "ProxyClient::onConnected";
+    m_connected = true;
+    m_handshakeTimer.stop();
     emit connected();
     m_webSocket.sendTextMessage(m_name + QStringLiteral("|1"));
 }

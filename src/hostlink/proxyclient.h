@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 #include <QWebSocket>
@@ -13,6 +14,9 @@ class ProxyClient : public QObject
     Q_OBJECT
 
 public:
+    // How long the host may take to complete the WebSocket handshake.
+    static constexpr int DefaultHandshakeTimeout = 5000;
+
     // Starts connecting to url at once.
     ProxyClient(const QUrl &url, const QString &name, QObject *parent = nullptr);
 
@@ -32,7 +36,14 @@ private slots:
     void onTextMessageSendRequest(const QString &message);
 
 private:
+    void onLinkError();
+    void linkFailed(const QString &why);
+    void onDisconnected();
+
     QWebSocket m_webSocket;
+    QTimer m_handshakeTimer;
+    bool m_connected = false;
+    bool m_over = false;
     QUrl m_url;
     QString m_name;
 };

@@ -6,6 +6,7 @@
 #include "qmlui/qmlwidgetcreator.h"
 #include "qmlui/quickwidget.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -170,26 +171,54 @@ void MessageTipBase::onWidgetEvent(const QString &eventName)
         emit buttonEvent(ButtonLeft);
 }
 
+// Only the left button drags. The release usually goes to the view, which keeps it, so while a
+// drag runs the whole application is watched for it.
 void MessageTipBase::mousePressEvent(QMouseEvent *event)
 {
+    endDrag();
     if (event->button() == Qt::LeftButton && !isMaximized()) {
         m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
         m_dragging = true;
+        qApp->installEventFilter(this);
     }
     event->accept();
 }
 
 void MessageTipBase::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    endDrag();
     event->accept();
 }
 
 void MessageTipBase::mouseMoveEvent(QMouseEvent *event)
 {
+    // A move without the left button held means its release went by unseen.
+    if (!(event->buttons() & Qt::LeftButton))
+        endDrag();
     if (m_dragging)
         move(event->globalPosition().toPoint() - m_dragOffset);
     event->accept();
+}
+
+bool MessageTipBase::eventFilter(QObject *watched, QEvent *event)
+{
+    // While dragging the filter sits on the application: the release ends the drag wherever it
+    // is delivered.
+    if (m_dragging && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        endDrag();
+    // A window the window manager does not manage is not given the focus by a click on it.
+    if (watched == m_quickWidget && event->type() == QEvent::MouseButtonPress && !isActiveWindow())
+        activateWindow();
+    return QDialog::eventFilter(watched, event);
+}
+
+void MessageTipBase::endDrag()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    qApp->removeEventFilter(this);
 }
 
 void MessageTipBase::keyPressEvent(QKeyEvent *event)
@@ -200,10 +229,3 @@ void MessageTipBase::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool MessageTipBase::eventFilter(QObject *watched, QEvent *event)
-{
-    // A window the window manager does not manage is not given the focus by a click on it.
-    if (watched == m_quickWidget && event->type() == QEvent::MouseButtonPress && !isActiveWindow())
-        activateWindow();
-    return QDialog::eventFilter(watched, event);
-}

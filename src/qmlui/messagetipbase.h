@@ -56,6 +56,7 @@ private slots:
 private:
     void onWidgetEvent(const QString &eventName);
     void focusDefaultButton();
+    void endDrag();
 
     QuickWidget *m_quickWidget = nullptr;
     QString m_qmlUrl;

@@ -1,5 +1,8 @@
 #include "qmlui/updateinfobox.h"
 
+
+#include <logexcerpt.h>
+
 #include <QDateTime>
 #include <QDebug>
 #include <QLocale>
@@ -17,7 +20,7 @@ void UpdateInfoBox::setUpdateInfo(QVariantHash info)
 
     if (info.contains(QStringLiteral("Release Date"))) {
         const QString text = info.value(QStringLiteral("Release Date")).toString();
-        qDebug() << "Release Date" << text;
+        qDebug().noquote() << "Release Date" << logExcerpt(text, 256);
         // The server sends an HTTP date with English day and month names, whatever the UI language.
         const QDateTime released
             = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
@@ -25,8 +28,9 @@ void UpdateInfoBox::setUpdateInfo(QVariantHash info)
                    released.toString(QStringLiteral("yyyy-MM-dd")));
     }
 
-    qDebug() << "What's News222" << info;
+    // Release notes can be megabytes long: the log gets their size and a short excerpt, once.
+    qDebug().noquote() << "What's News222: the offer's keys" << info.keys();
     const QString notes = info.value(QStringLiteral("What's News")).toString();
-    qDebug() << "What's News:" << notes;
+    qDebug().noquote() << "What's News:" << logExcerpt(notes);
     sendToView(QStringLiteral("UpdateInfoBox_setUpdateInfo"), notes);
 }

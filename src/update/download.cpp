@@ -80,8 +80,13 @@ void Download::start()
     baseReceived = 0;
     progressPending = false;
     BulkFetchInterface *plugin = fetcher();
-    if (!plugin)
+    if (!plugin) {
+        qWarning().noquote() << "Download: the download of" << url
+                             << "cannot start: the download plug-in is missing";
+        // Queued, so the caller has set up its progress display before it hears of the end.
+        QMetaObject::invokeMethod(this, &Download::finished, Qt::QueuedConnection);
         return;
+    }
     plugin->configure(2, 20);
     plugin->startDownload(filePath, url, fileSize, QString());
 }
@@ -126,7 +131,16 @@ void Download::onProgressTick()
     progressPending = false;
 }
 
-void Download::onDownFinish(QString, QString, QVariantMap)
+void Download::onDownFinish(QString filePath, QString url, QVariantMap vErrTbl)
 {
+    if (vErrTbl.isEmpty()) {
+        qInfo().noquote() << "Download: the download of" << url << "is complete:" << filePath;
+    } else {
+        qWarning().noquote() << QStringLiteral("Download: the download of %1 failed: %2 (HTTP "
+                                               "status %3, %4 bytes in the partial file)")
+                                    .arg(url, vErrTbl.value(QStringLiteral("errorString")).toString())
+                                    .arg(vErrTbl.value(QStringLiteral("httpStatus")).toInt())
+                                    .arg(vErrTbl.value(QStringLiteral("bytesReceived")).toLongLong());
+    }
     emit finished();
 }

@@ -2,18 +2,30 @@
 
 #include "diagnostics/crashtracescope.h"
 
+#include <logexcerpt.h>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // Redirects the network layer follows for one check before it gives up with an error.
 constexpr int MaxRedirects = 10;
+// What the network layer buffers for us at most, so a huge answer is never held whole.
+constexpr qint64 ReplyReadBufferSize = 256 * 1024;
+
+QString urlText(const QNetworkReply *reply)
+{
+    return logExcerpt(QString::fromLatin1(reply->url().toEncoded()), 512);
+}
 
 } // namespace
 
@@ -44,6 +56,13 @@ void UpdateManager::checkUpdate(int)
 {
     CrashTraceScope trace(QStringLiteral("UpdateManager::checkUpdate()"));
     qDebug() << "检查更新，是否有新版本需要更新";
+    // Only the newest check may answer: an older request still running is aborted.
+    if (QNetworkReply *previous = std::exchange(currentReply, nullptr)) {
+        qInfo().noquote() << "UpdateManager: a new check aborts the request still waiting for"
+                          << urlText(previous);
+        previous->abort();
+    }
+    replyBody.clear();
     requestClosed = false;
     checkTimer.start(checkTimeout);
     const QString url = getUpdateConfig();
@@ -93,7 +112,68 @@ void UpdateManager::networkAccessOperate(const QString &url)
     // relative targets; the chain is only bounded here.
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setMaximumRedirectsAllowed(MaxRedirects);
-    networkManager.get(request);
+    QNetworkReply *reply = networkManager.get(request);
+    reply->setReadBufferSize(ReplyReadBufferSize);
+    currentReply = reply;
+    replyBody.clear();
+    connect(reply, &QNetworkReply::metaDataChanged, this,
+            [this, reply] { checkDeclaredSize(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readReplyBody(reply); });
+}
+
+void UpdateManager::checkDeclaredSize(QNetworkReply *reply)
+{
+    if (reply != currentReply)
+        return;
+    const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (declared > MaxReplySize)
+        failTooLarge(reply, QStringLiteral("%1 bytes announced").arg(declared));
+}
+
+// Reads as the answer comes in, so that an answer beyond the cap is stopped at the cap.
+void UpdateManager::readReplyBody(QNetworkReply *reply)
+{
+    if (reply != currentReply)
+        return;
+    while (reply->bytesAvailable() > 0) {
+        replyBody += reply->read(MaxReplySize + 1 - replyBody.size());
+        if (replyBody.size() > MaxReplySize) {
+            failTooLarge(reply, QStringLiteral("more than %1 bytes received").arg(MaxReplySize));
+            return;
+        }
+    }
+}
+
+void UpdateManager::failTooLarge(QNetworkReply *reply, const QString &size)
+{
+    qWarning().noquote() << QStringLiteral("UpdateManager: the answer of %1 is larger than the "
+                                           "%2 bytes read at most (%3); the check fails and the "
+                                           "answer is not kept")
+                                .arg(urlText(reply))
+                                .arg(MaxReplySize)
+                                .arg(size);
+    currentReply = nullptr;
+    replyBody.clear();
+    replyBody.squeeze();
+    checkTimer.stop();
+    requestClosed = true;
+    reply->abort();
+    emit errorInfo(QStringLiteral("The update server's answer is larger than 1 MiB"));
+}
+
+QString UpdateManager::unreadableReason(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return QStringLiteral("the answer is empty");
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QStringLiteral("the answer is not JSON: %1 at offset %2")
+            .arg(error.errorString())
+            .arg(error.offset);
+    if (!document.isObject())
+        return QStringLiteral("the answer is JSON but not an object");
+    return {};
 }
 
 void UpdateManager::download(const QVariantHash &info)
@@ -118,25 +198,45 @@ void UpdateManager::networkAccessFinished(QNetworkReply *reply)
 {
     CrashTraceScope trace(QStringLiteral("UpdateManager::networkAccessFinished()"));
     reply->deleteLater();
-    if (requestClosed)
+    if (reply != currentReply) {
+        qInfo().noquote() << "UpdateManager: dropped the answer of" << urlText(reply)
+                          << "as it belongs to no current check";
         return;
+    }
+    if (requestClosed) {
+        currentReply = nullptr;
+        return;
+    }
     checkTimer.stop();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    qDebug().noquote() << "HttpStatus:" << status << target.toString();
+    qDebug().noquote() << "HttpStatus:" << status << logExcerpt(target.toString(), 512);
     // A 301 still here is one the network layer refused to follow (HTTPS to HTTP, past the
     // chain limit, no usable target); it carries the reason as its error.
     if (reply->error() != QNetworkReply::NoError) {
-        qWarning().noquote() << "UpdateManager: Error: Cannot Check "
-                + QString::fromLatin1(reply->url().toEncoded())
-                + " failed: " + reply->errorString();
+        currentReply = nullptr;
+        replyBody.clear();
+        qWarning().noquote() << "UpdateManager: Error: Cannot Check " + urlText(reply)
+                + " failed: " + logExcerpt(reply->errorString(), 512);
         emit errorInfo(reply->errorString());
         return;
     }
-    const QByteArray body = reply->readAll();
+    // The rest of the answer; beyond the cap this fails the check.
+    readReplyBody(reply);
+    if (reply != currentReply)
+        return;
+    currentReply = nullptr;
+    const QByteArray body = std::exchange(replyBody, QByteArray());
     qDebug().noquote() << "data from servers-------------------------------------------------"
-                       << body;
-    if (!body.isEmpty() && versionUpdate.parseServerReply(body, strVersion, publicKeys))
+                       << logExcerpt(body);
+    const QString unreadable = unreadableReason(body);
+    if (!unreadable.isEmpty()) {
+        qWarning().noquote() << "UpdateManager: cannot read the answer of" << urlText(reply) << "-"
+                             << unreadable;
+        emit replyUnreadable(unreadable);
+        return;
+    }
+    if (versionUpdate.parseServerReply(body, strVersion, publicKeys))
         emit updateInfo(true, versionUpdate.reply());
     else
         emit updateInfo(false, QVariantHash());
@@ -147,5 +247,12 @@ void UpdateManager::onTimeOut()
     CrashTraceScope trace(QStringLiteral("UpdateManager::onTimeOut()"));
     requestClosed = true;
     checkTimer.stop();
+    // The request is aborted, so that its late answer can never be taken for a later check's.
+    if (QNetworkReply *reply = std::exchange(currentReply, nullptr)) {
+        qInfo().noquote() << "UpdateManager: no answer in time; aborted the request for"
+                          << urlText(reply);
+        reply->abort();
+    }
+    replyBody.clear();
     emit errorInfo(QStringLiteral("Connection timed out"));
 }

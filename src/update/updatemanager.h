@@ -4,6 +4,7 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantHash>
 
@@ -17,6 +18,8 @@ class UpdateManager : public QObject
 
 public:
     static constexpr int DefaultCheckTimeout = 50000;
+    // The largest answer read; a larger one fails the check and is not kept.
+    static constexpr qint64 MaxReplySize = 1024 * 1024;
     static const QString DefaultSigningSalt;
 
     explicit UpdateManager(QObject *parent = nullptr);
@@ -54,6 +57,8 @@ public:
 signals:
     void errorInfo(const QString &error);
     void updateInfo(bool flag, const QVariantHash &vHash);
+    // The answer arrived but is no JSON object (empty, an HTML page, an array, garbage).
+    void replyUnreadable(const QString &reason);
     void updateProgress(const QString &timeRemaining, double progress,
                         const QString &installerFile = QString());
 
@@ -62,8 +67,16 @@ private slots:
     void onTimeOut();
 
 private:
+    void readReplyBody(QNetworkReply *reply);
+    void checkDeclaredSize(QNetworkReply *reply);
+    void failTooLarge(QNetworkReply *reply, const QString &size);
+    static QString unreadableReason(const QByteArray &body);
+
     QTimer checkTimer { this };
     bool requestClosed = true;
+    // The request of the current check; any other answer belongs to no current check.
+    QPointer<QNetworkReply> currentReply;
+    QByteArray replyBody;
     QNetworkAccessManager networkManager { this };
     VersionUpdate versionUpdate;
     int checkTimeout = DefaultCheckTimeout;

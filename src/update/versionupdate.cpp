@@ -4,6 +4,8 @@
 #include "signing/minisignverifier.h"
 #include "update/download.h"
 
+#include <logexcerpt.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QJsonDocument>
@@ -22,6 +24,8 @@ const QString exeSuffix = QStringLiteral(".exe");
 // file name there; empty when it is a plain name.
 QString namePartProblem(const QString &part)
 {
+    if (part.toUtf8().size() > 255)
+        return QStringLiteral("it is longer than a file name may be");
     if (part.contains(QLatin1Char('/')) || part.contains(QLatin1Char('\\')))
         return QStringLiteral("it holds a path separator");
     if (part.contains(QLatin1String("..")))
@@ -41,6 +45,18 @@ int countOf(double value)
     const double bounded = qBound(double(std::numeric_limits<int>::min()), value,
                                   double(std::numeric_limits<int>::max()));
     return int(bounded);
+}
+
+// Why the package address is refused; empty for an http or https address with a host.
+QString downloadUrlProblem(const QVariantHash &reply)
+{
+    const QString text = reply.value(QStringLiteral("DownloadURL")).toString();
+    const QUrl url(text, QUrl::TolerantMode);
+    const QString scheme = url.scheme();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty())
+        return {};
+    return QStringLiteral("the package address \"%1\" is not an http or https address").arg(text);
 }
 
 QString packageBaseName(const QVariantHash &reply)
@@ -104,9 +120,11 @@ bool VersionUpdate::parseServerReply(const QByteArray &body, const QString &inst
     const QVariant needUpdate = replyHash.value(QStringLiteral("NeedUpdate"));
     if (!needUpdate.isValid() || needUpdate.toInt() != 1)
         return false;
-    const QString problem = packageNameProblem(replyHash);
+    QString problem = packageNameProblem(replyHash);
+    if (problem.isEmpty())
+        problem = downloadUrlProblem(replyHash);
     if (!problem.isEmpty()) {
-        qWarning().noquote() << "The update is refused:" << problem;
+        qWarning().noquote() << "The update is refused:" << logExcerpt(problem, 1024);
         return false;
     }
     if (publicKeys.isEmpty())
@@ -213,7 +231,7 @@ QString VersionUpdate::packagePath(const QVariantHash &info)
 {
     const QString problem = packageNameProblem(info);
     if (!problem.isEmpty()) {
-        qWarning().noquote() << "No package path:" << problem;
+        qWarning().noquote() << "No package path:" << logExcerpt(problem, 1024);
         return {};
     }
     // Plain concatenation: a "%" in the folder or the name must not take part in any fill.

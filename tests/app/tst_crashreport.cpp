@@ -34,6 +34,8 @@ private slots:
         QTest::newRow("bus error") << "bus" << SIGBUS;
         QTest::newRow("arithmetic error") << "fpe" << SIGFPE;
         QTest::newRow("illegal instruction") << "ill" << SIGILL;
+        QTest::newRow("inside the allocator, its lock held") << "malloc" << SIGSEGV;
+        QTest::newRow("inside the log's write, the log lock held") << "loglock" << SIGSEGV;
     }
 
     void reportThenDefaultAction()
@@ -45,7 +47,10 @@ private slots:
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(QStringLiteral(CRASH_HELPER), { logDir.path(), kind });
-        QVERIFY(helper.waitForFinished(30000));
+        // A report that takes a lock or allocates hangs here instead of ending the process.
+        QVERIFY2(helper.waitForFinished(60000), "the crashed helper did not end");
+        if (helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 77)
+            QSKIP("the helper cannot hook the allocator in this build (sanitizers)");
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
         // For a process killed by a signal, QProcess reports the signal number.
         QCOMPARE(helper.exitCode(), signalNumber);

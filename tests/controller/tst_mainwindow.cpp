@@ -292,6 +292,8 @@ private slots:
             = QStringLiteral("http://127.0.0.1:%1/update").arg(server.serverPort());
 
         QVERIFY(startController());
+        // A new check aborts the one before it, so the second command waits for the first
+        // request to be on the wire.
         QVERIFY(sendCommands({ json({ { "code", "setUpdate" },
                                       { "strServerAddr", address },
                                       { "strLang", "de" },
@@ -299,8 +301,9 @@ private slots:
                                       { "strPlatForm", "win64" },
                                       { "strVersion", "3.1.0" },
                                       { "packageType", "full" },
-                                      { "history", true } }),
-                               json({ { "code", "setUpdate" },
+                                      { "history", true } }) }));
+        QTRY_COMPARE(requests.size(), 1);
+        QVERIFY(sendCommands({ json({ { "code", "setUpdate" },
                                       { "strServerAddr", address },
                                       { "strPid", "78" },
                                       { "strVersion", "3.2.0" } }) }));

@@ -47,25 +47,37 @@ private slots:
                                << "stopDownload " + url);
     }
 
-    void missingRelayLogsAndCallsNothing()
+    void missingRelayLogsCallsNothingAndEnds()
     {
         FixtureFetch fetch;
         QTest::ignoreMessage(QtDebugMsg, "Error: taskRelayPlugin fail to load");
         Download task(url, target, 1, nullptr, &fetch);
+        QSignalSpy finished(&task, &Download::finished);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot start: the download "
+                                                              "plug-in is missing$"));
         task.start();
         task.stop();
         QVERIFY(fetch.calls.isEmpty());
+        QVERIFY(finished.wait());
     }
 
-    void missingFetchPluginCallsNothing()
+    // Without its plug-in the download cannot start: it ends at once, after start() returned.
+    void missingFetchPluginEndsTheDownloadAtOnce()
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("download plug-in is missing"));
         Download task(url, target, 1, &relay, nullptr);
         QSignalSpy progress(&task, &Download::downloadProgress);
+        QSignalSpy finished(&task, &Download::finished);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Download: the download of .* cannot start: the "
+                                                "download plug-in is missing$"));
         task.start();
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(finished.wait());
         task.stop();
         task.onProgressTick();
         QCOMPARE(progress.size(), 0);
+        QCOMPARE(finished.size(), 1);
     }
 
     void pluginSignalsReachTheTask()
@@ -78,7 +90,15 @@ private slots:
         emit fetch.sigProgressChange(url, 100, 10);
         QVERIFY(progress.wait());
         QCOMPARE(args(progress.takeFirst()), (QList<qint64> { 10, 100, 0, 0 }));
-        emit fetch.sigFinish(target, url, QVariantMap { { "errorString", "ignored" } });
+        // The worker's reason reaches the updater's log.
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("Download: the download of " + url
+                                        + " failed: no space left (HTTP status 0, 7 bytes in the "
+                                          "partial file)"));
+        emit fetch.sigFinish(target, url,
+                             QVariantMap { { "errorString", "no space left" },
+                                           { "httpStatus", 0 },
+                                           { "bytesReceived", 7 } });
         QCOMPARE(finished.size(), 1);
     }
 

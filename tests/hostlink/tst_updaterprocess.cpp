@@ -2,8 +2,37 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// A host address that accepts the TCP connection and then answers the WebSocket handshake
+// wrongly, or not at all; the connection stays open either way.
+class WrongHost : public QTcpServer
+{
+public:
+    explicit WrongHost(const QByteArray &answer)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this, answer] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+                    if (!socket->peek(64 * 1024).contains("\r\n\r\n"))
+                        return;
+                    socket->readAll();
+                    socket->write(answer);
+                });
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+    QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(serverPort()); }
+};
+
+} // namespace
 
 // The real Updater and testhost programs, run as processes the way a host would run them.
 class tst_UpdaterProcess : public QObject
@@ -19,13 +48,25 @@ private:
     }
 
     // The children write logs and settings; keep them out of the real user's folders.
-    void isolate(QProcess &process) const
+    void isolate(QProcess &process, const QString &home = QString()) const
     {
+        const QDir base(home.isEmpty() ? m_home.path() : home);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CACHE_HOME", m_home.filePath("cache"));
-        environment.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
-        environment.insert("XDG_DATA_HOME", m_home.filePath("data"));
+        environment.insert("XDG_CACHE_HOME", base.filePath("cache"));
+        environment.insert("XDG_CONFIG_HOME", base.filePath("config"));
+        environment.insert("XDG_DATA_HOME", base.filePath("data"));
         process.setProcessEnvironment(environment);
+    }
+
+    // The text of the one log the updater wrote under home.
+    static QString updaterLog(const QString &home)
+    {
+        const QDir folder(home + "/cache/Updater/log/Update");
+        const QStringList logs = folder.entryList({ "Update_Log_*" }, QDir::Files);
+        if (logs.size() != 1)
+            return {};
+        QFile file(folder.filePath(logs.first()));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
 private slots:
@@ -60,6 +101,59 @@ private slots:
         qInfo() << "updater ended" << sinceClose.elapsed() << "ms after the link closed";
         QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
         QCOMPARE(updater.exitCode(), 0);
+    }
+
+    void failedHandshakeEndsTheUpdater_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("notAUrl");
+        QTest::addColumn<QString>("reason");
+        // Qt's socket reports neither wrong answer as an error: the handshake time-out ends them.
+        const QString timedOut = "did not complete the WebSocket handshake within 1500 ms";
+        QTest::newRow("HTTP 404 instead of the upgrade")
+            << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n") << false
+            << timedOut;
+        QTest::newRow("wrong accept key")
+            << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                          "Connection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n")
+            << false << timedOut;
+        QTest::newRow("no answer at all") << QByteArray() << false << timedOut;
+        QTest::newRow("an address that is not a URL")
+            << QByteArray() << true << "ProxyClient: no link to the host at notaurl - ";
+    }
+
+    // A host link that never comes up is treated like a refused one: the reason goes to the
+    // log and the updater ends with exit code 0.
+    void failedHandshakeEndsTheUpdater()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, notAUrl);
+        QFETCH(QString, reason);
+        WrongHost host(answer);
+        QVERIFY(host.isListening());
+        QTemporaryDir home;
+        QProcess updater;
+        isolate(updater, home.path());
+        QProcessEnvironment environment = updater.processEnvironment();
+        environment.insert("UPDATER_HANDSHAKE_TIMEOUT_MS", "1500");
+        updater.setProcessEnvironment(environment);
+        updater.setProcessChannelMode(QProcess::ForwardedChannels);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        updater.start(program("Updater"),
+                      { "Module-7", notAUrl ? QStringLiteral("notaurl") : host.url(), "en",
+                        "TestOrg", "TestApp" });
+        QVERIFY(updater.waitForStarted());
+        QVERIFY2(updater.waitForFinished(60000), "the updater is still running");
+        qInfo() << "updater ended" << sinceStart.elapsed() << "ms after its start";
+        QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(updater.exitCode(), 0);
+        const QStringList failures = updaterLog(home.path())
+                                         .split('\n')
+                                         .filter("ProxyClient: no link to the host at ");
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(reason), qPrintable(failures.first()));
     }
 
     void testhostPlaysItsScript()

@@ -299,7 +299,51 @@ private slots:
         QCOMPARE(shown.trimmed(), QStringLiteral("Download failed!"));
         QVERIFY(!QFile::exists(packagePath()));
         QVERIFY(!launcherStarted());
-        QFile::remove(packagePath() + QStringLiteral("_0"));
+        // Quitting after the failure leaves no partial file (a full disk's least of all).
+        const QFileInfo partial(packagePath() + QStringLiteral("_0"));
+        QVERIFY(!partial.exists() && !partial.isSymLink());
+    }
+
+    // A temporary folder in which nothing can be made: the download cannot start, and the user
+    // is told at once (the retry box) instead of watching the progress stay at 0 %.
+    void downloadThatCannotStartShowsRetryAtOnce()
+    {
+        const QByteArray saved = qgetenv("TMPDIR");
+        const QString blocked = path(QStringLiteral("not-a-folder"));
+        QVERIFY(writeFile(blocked, "a file where the temporary folder should be"));
+        qputenv("TMPDIR", QFile::encodeName(blocked));
+        Controller controller(m_launcherSource);
+        QString shown;
+        controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+        controller.driver.press(
+            QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+            [&](MessageTipBase *box) { shown = DialogDriver::viewText(box, "contextText"); });
+        QVERIFY(controller.connected());
+        controller.host.send(updateCommand(m_server.updateAddress()));
+        QTRY_COMPARE_WITH_TIMEOUT(controller.quits, 1, 60000);
+        qputenv("TMPDIR", saved);
+        QCOMPARE(shown.trimmed(), QStringLiteral("Download failed!"));
+        QVERIFY(!launcherStarted());
+    }
+
+    // The relay's local socket lives in the temporary folder unless its path would be too long
+    // for a socket address: a long folder path still downloads.
+    void longTemporaryFolderPathStillDownloads()
+    {
+        const QByteArray saved = qgetenv("TMPDIR");
+        const QString longTemp = path(QStringLiteral("temp/") + QString(90, QLatin1Char('t')));
+        QVERIFY(QDir().mkpath(longTemp));
+        qputenv("TMPDIR", QFile::encodeName(longTemp));
+        init();
+        Controller controller(m_launcherSource);
+        controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+        QVERIFY(controller.connected());
+        QVariantMap command = updateCommand(m_server.updateAddress());
+        command.insert(QStringLiteral("isDirectInstallation"), true);
+        controller.host.send(command);
+        QTRY_VERIFY_WITH_TIMEOUT(launcherStarted(), 60000);
+        QVERIFY(QFile::exists(packagePath()));
+        qputenv("TMPDIR", saved);
     }
 
     // The one rule that must never break: a package whose digest is wrong is never started, even

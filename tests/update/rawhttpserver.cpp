@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
+
 RawHttpServer::RawHttpServer(QObject *parent)
     : QObject(parent)
 {
@@ -30,7 +32,8 @@ bool RawHttpServer::start(QTcpServer *server)
             connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QObject::destroyed, this, [this, socket] {
                 m_buffers.remove(socket);
-                m_held.removeIf([socket](const auto &held) { return held.first == socket; });
+                m_abandoned += int(
+                    m_held.removeIf([socket](const auto &held) { return held.first == socket; }));
             });
         }
     });
@@ -49,6 +52,11 @@ QUrl RawHttpServer::url(const QString &path) const
 void RawHttpServer::setReply(const QByteArray &path, const QByteArray &rawReply)
 {
     m_replies.insert(path, rawReply);
+}
+
+void RawHttpServer::setFlood(const QByteArray &path, qint64 total, bool announce)
+{
+    m_floods.insert(path, { total, announce });
 }
 
 void RawHttpServer::answerHeld()
@@ -89,6 +97,34 @@ void RawHttpServer::onReadyRead(QTcpSocket *socket)
 void RawHttpServer::answer(QTcpSocket *socket, const QByteArray &target)
 {
     const QByteArray path = target.split('?').constFirst();
+    if (m_floods.contains(path)) {
+        const auto [total, announce] = m_floods.value(path);
+        flood(socket, total, announce);
+        return;
+    }
     socket->write(m_replies.value(path, reply(404, "Not Found")));
     socket->disconnectFromHost();
+}
+
+void RawHttpServer::flood(QTcpSocket *socket, qint64 total, bool announce)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    if (announce)
+        head += "Content-Length: " + QByteArray::number(total) + "\r\n";
+    socket->write(head + "Connection: close\r\n\r\n");
+    auto sent = std::make_shared<qint64>(0);
+    auto more = [this, socket, total, sent] {
+        static const QByteArray block = "{\"x\":\"" + QByteArray(64 * 1024, 'x');
+        // Only what the client reads is written, so the test's own memory stays flat.
+        while (*sent < total && socket->bytesToWrite() < 4 * block.size()) {
+            const QByteArray part = block.left(qMin<qint64>(block.size(), total - *sent));
+            socket->write(part);
+            *sent += part.size();
+            m_floodSent += part.size();
+        }
+        if (*sent >= total && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }

@@ -1,3 +1,4 @@
+#include "../hostlink/logcapture.h"
 #include "rawhttpserver.h"
 #include "update/updatemanager.h"
 
@@ -13,7 +14,14 @@ QString md5Hex(const QByteArray &bytes)
 }
 
 const QString defaultQuery = QStringLiteral("a=u&lang=en&pid=2834&platform=win&v=1.0.0");
-const QByteArray offer = R"({"NeedUpdate":1,"Version":"2.0","LanchApplication":"setup.exe"})";
+const QByteArray offer = R"({"NeedUpdate":1,"Version":"2.0","LanchApplication":"setup.exe",)"
+                         R"("DownloadURL":"http://127.0.0.1:9/setup.exe"})";
+
+QByteArray offerOf(const QByteArray &version, const QByteArray &downloadUrl)
+{
+    return R"({"NeedUpdate":1,"Version":")" + version
+        + R"(","LanchApplication":"setup.exe","DownloadURL":")" + downloadUrl + "\"}";
+}
 
 } // namespace
 
@@ -165,29 +173,53 @@ private slots:
     void replyOutcome_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("flag");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("number 1") << offer << true << false;
-        QTest::newRow("text 1") << QByteArray(R"({"NeedUpdate":"1","Version":"2"})") << true
-                                << false;
-        QTest::newRow("true") << QByteArray(R"({"NeedUpdate":true})") << true << false;
-        QTest::newRow("0") << QByteArray(R"({"NeedUpdate":0,"Version":"2"})") << false << false;
-        QTest::newRow("2") << QByteArray(R"({"NeedUpdate":2})") << false << false;
-        QTest::newRow("missing") << QByteArray(R"({"Version":"2"})") << false << false;
-        QTest::newRow("array") << QByteArray("[1]") << false << false;
-        QTest::newRow("not JSON") << QByteArray("NeedUpdate=1") << false << false;
-        QTest::newRow("empty body") << QByteArray() << false << false;
+        QTest::addColumn<QString>("outcome");
+        const QString url = "http://127.0.0.1:9/setup.exe";
+        const auto json = [](const QJsonObject &object) { return QJsonDocument(object).toJson(); };
+        QTest::newRow("number 1") << offer << "offer";
+        QTest::newRow("text 1")
+            << json({ { "NeedUpdate", "1" }, { "DownloadURL", url }, { "Version", "2" } })
+            << "offer";
+        QTest::newRow("true") << json({ { "NeedUpdate", true }, { "DownloadURL", url } })
+                              << "offer";
+        QTest::newRow("https address") << offerOf("2", "https://example.invalid/s.exe") << "offer";
+        QTest::newRow("0") << json({ { "NeedUpdate", 0 }, { "Version", "2" } }) << "none";
+        QTest::newRow("2") << json({ { "NeedUpdate", 2 } }) << "none";
+        QTest::newRow("missing") << json({ { "Version", "2" } }) << "none";
+        QTest::newRow("empty object") << QByteArray("{}") << "none";
+        QTest::newRow("array") << QByteArray("[1]") << "unreadable";
+        QTest::newRow("not JSON") << QByteArray("NeedUpdate=1") << "unreadable";
+        QTest::newRow("HTML page")
+            << QByteArray("<!DOCTYPE html><html><body><h1>It works!</h1></body></html>")
+            << "unreadable";
+        QTest::newRow("empty body") << QByteArray() << "unreadable";
+        QTest::newRow("JSON text") << QByteArray("\"NeedUpdate\"") << "unreadable";
+        QTest::newRow("object cut short") << offer.left(20) << "unreadable";
         QTest::newRow("unsafe file name")
-            << QByteArray(R"({"NeedUpdate":1,"LanchApplication":"../setup.exe"})") << false << true;
+            << json({ { "NeedUpdate", 1 },
+                      { "LanchApplication", "../setup.exe" },
+                      { "DownloadURL", url } })
+            << "refused";
+        QTest::newRow("file name longer than a file name may be")
+            << json({ { "NeedUpdate", 1 },
+                      { "LanchApplication", QString(300, 'a') },
+                      { "DownloadURL", url } })
+            << "refused";
+        QTest::newRow("file: address") << offerOf("2", "file:///etc/passwd") << "refused";
+        QTest::newRow("ftp: address") << offerOf("2", "ftp://127.0.0.1/setup.exe") << "refused";
+        QTest::newRow("plain path") << offerOf("2", "/tmp/setup.exe") << "refused";
+        QTest::newRow("empty address") << offerOf("2", "") << "refused";
+        QTest::newRow("no address") << json({ { "NeedUpdate", 1 }, { "Version", "2" } })
+                                    << "refused";
+        QTest::newRow("http without host") << offerOf("2", "http:setup.exe") << "refused";
     }
 
-    // Any reply without a network error is answered with updateInfo, once; only an offer
-    // carries the reply.
+    // Every answer without a network error has one outcome: an offer (carrying the reply), no
+    // update, an offer refused as unsafe (no update, logged), or an unreadable answer (logged).
     void replyOutcome()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, flag);
-        QFETCH(bool, refused);
+        QFETCH(QString, outcome);
         RawHttpServer server;
         QVERIFY(server.listen());
         server.setReply("/update", RawHttpServer::reply(200, "OK", body));
@@ -195,15 +227,117 @@ private slots:
         manager.strServerAddr = server.url("/update").toString();
         QSignalSpy info(&manager, &UpdateManager::updateInfo);
         QSignalSpy errors(&manager, &UpdateManager::errorInfo);
-        if (refused)
+        QSignalSpy unreadable(&manager, &UpdateManager::replyUnreadable);
+        if (outcome == "refused")
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The update is refused: "));
+        if (outcome == "unreadable")
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^UpdateManager: cannot read the answer of "
+                                                    "http://127\\.0\\.0\\.1:\\d+/update.* - "
+                                                    "the answer (is empty|is not JSON: "
+                                                    ".* at offset \\d+|is JSON but not an "
+                                                    "object)$"));
         manager.checkUpdate(0);
-        QVERIFY(info.wait());
-        QCOMPARE(info.at(0).at(0).toBool(), flag);
-        const QVariantHash hash = info.at(0).at(1).value<QVariantHash>();
-        QCOMPARE(hash,
-                 flag ? QJsonDocument::fromJson(body).object().toVariantHash() : QVariantHash());
+        QTRY_COMPARE(info.size() + unreadable.size(), 1);
         QCOMPARE(errors.size(), 0);
+        QCOMPARE(unreadable.size(), outcome == "unreadable" ? 1 : 0);
+        if (outcome == "unreadable")
+            return;
+        const bool offered = outcome == "offer";
+        QCOMPARE(info.at(0).at(0).toBool(), offered);
+        QCOMPARE(info.at(0).at(1).value<QVariantHash>(),
+                 offered ? QJsonDocument::fromJson(body).object().toVariantHash() : QVariantHash());
+    }
+
+    // A new check aborts the request still waiting: the host switched servers, and the old
+    // server's offer, however late, is never taken for the new check's answer.
+    void newCheckAbortsThePrevious()
+    {
+        RawHttpServer oldServer;
+        QVERIFY(oldServer.listen());
+        oldServer.setReply("/update", RawHttpServer::reply(200, "OK", offerOf("6.6.6", "http://a/b")));
+        oldServer.setSilent(true);
+        RawHttpServer newServer;
+        QVERIFY(newServer.listen());
+        newServer.setReply("/update", RawHttpServer::reply(200, "OK", R"({"NeedUpdate":0})"));
+        newServer.setSilent(true);
+
+        UpdateManager manager;
+        QSignalSpy info(&manager, &UpdateManager::updateInfo);
+        QSignalSpy errors(&manager, &UpdateManager::errorInfo);
+        manager.strServerAddr = oldServer.url("/update").toString();
+        manager.checkUpdate(0);
+        QTRY_COMPARE(oldServer.targets().size(), 1);
+        manager.strServerAddr = newServer.url("/update").toString();
+        manager.checkUpdate(0);
+        QTRY_COMPARE(newServer.targets().size(), 1);
+        QTRY_COMPARE(oldServer.abandoned(), 1);
+
+        oldServer.answerHeld();
+        newServer.answerHeld();
+        QTRY_COMPARE(info.size(), 1);
+        QCOMPARE(info.at(0).at(0).toBool(), false);
+        QCOMPARE(errors.size(), 0);
+    }
+
+    // An answer beyond the cap fails the check with a reason and is not read on: the server sees
+    // the connection closed long before it has sent everything.
+    void oversizedAnswerFailsTheCheck_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("announce");
+        QTest::addColumn<bool>("fails");
+        const qint64 cap = UpdateManager::MaxReplySize;
+        QTest::newRow("300 MB announced") << qint64(300) * 1000 * 1000 << true << true;
+        QTest::newRow("300 MB, no length given") << qint64(300) * 1000 * 1000 << false << true;
+        QTest::newRow("one byte over, announced") << cap + 1 << true << true;
+        QTest::newRow("one byte over, no length given") << cap + 1 << false << true;
+        QTest::newRow("exactly the cap") << cap << true << false;
+    }
+
+    void oversizedAnswerFailsTheCheck()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, announce);
+        QFETCH(bool, fails);
+        RawHttpServer server;
+        QVERIFY(server.listen());
+        server.setFlood("/update", size, announce);
+        UpdateManager manager;
+        manager.strServerAddr = server.url("/update").toString();
+        QSignalSpy info(&manager, &UpdateManager::updateInfo);
+        QSignalSpy errors(&manager, &UpdateManager::errorInfo);
+        QSignalSpy unreadable(&manager, &UpdateManager::replyUnreadable);
+        LogCapture log;
+        if (fails)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^UpdateManager: the answer of .* is larger "
+                                                    "than the 1048576 bytes read at most .*; the "
+                                                    "check fails and the answer is not kept$"));
+        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^UpdateManager: cannot read"));
+        manager.checkUpdate(0);
+        QTRY_COMPARE_WITH_TIMEOUT(info.size() + errors.size() + unreadable.size(), 1, 30000);
+        if (fails) {
+            QCOMPARE(errors.size(), 1);
+            QCOMPARE(errors.at(0).at(0).toString(),
+                     QStringLiteral("The update server's answer is larger than 1 MiB"));
+            if (size > 16 * UpdateManager::MaxReplySize)
+                QVERIFY2(server.floodSent() < 16 * UpdateManager::MaxReplySize,
+                         qPrintable(QString::number(server.floodSent())));
+        } else {
+            // A body of 1 MiB that is not an object: read whole, refused as unreadable.
+            QCOMPARE(unreadable.size(), 1);
+        }
+        // No log line holds more than a few KiB, and the one with the answer says what it left out.
+        for (const QString &line : LogCapture::lines())
+            QVERIFY2(line.size() < 6 * 1024, qPrintable(line.left(200)));
+        if (!fails)
+            QCOMPARE(LogCapture::lines()
+                         .filter(QRegularExpression("^data from servers-+ \\{\"x\":\"x+ \\[… "
+                                                    "\\d+ more bytes not logged\\]$"))
+                         .size(),
+                     1);
     }
 
     void redirects_data()
@@ -327,15 +461,10 @@ private slots:
         QSignalSpy errors(&manager, &UpdateManager::errorInfo);
         manager.checkUpdate(0);
         QTRY_COMPARE(errors.size(), 1);
-        // The request is not aborted: it still reaches the server.
-        QTRY_COMPARE(server.targets().size(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Connection timed out"));
-
-        auto *network = manager.findChild<QNetworkAccessManager *>();
-        QVERIFY(network);
-        QSignalSpy delivered(network, &QNetworkAccessManager::finished);
+        // The request is aborted: its answer can never arrive.
+        QTRY_COMPARE(server.abandoned(), 1);
         server.answerHeld();
-        QVERIFY(delivered.wait());
         QCOMPARE(info.size(), 0);
         QCOMPARE(errors.size(), 1);
     }

@@ -26,6 +26,7 @@ private:
         return { { "NeedUpdate", 1 },
                  { "LanchApplication", "setup.exe" },
                  { "Version", "2.0.1" },
+                 { "DownloadURL", "http://127.0.0.1:9/setup.exe" },
                  { "Signature", QString::fromUtf8(m_minisign->sign(key, package, comment)) } };
     }
 
@@ -389,6 +390,7 @@ private slots:
         QTest::newRow("ftp") << "ftp://127.0.0.1/setup.exe";
     }
 
+    // Refused as the answer is read, and still not fetched should the refusal be ignored.
     void downloadAddressMustBeHttp()
     {
         QFETCH(QString, address);
@@ -397,7 +399,10 @@ private slots:
                                   { "Version", "2.0" },
                                   { "DownloadURL", address } };
         VersionUpdate update;
-        QVERIFY(update.parseServerReply(QJsonDocument(reply).toJson()));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("The update is refused: the package address \"" + address
+                                        + "\" is not an http or https address"));
+        QVERIFY(!update.parseServerReply(QJsonDocument(reply).toJson()));
         QTest::ignoreMessage(
             QtWarningMsg, qPrintable("The package address " + address + " is not http or https"));
         update.download(update.reply());
