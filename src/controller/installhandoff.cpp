@@ -2,6 +2,7 @@
 
 #include "app/crashtracescope.h"
 #include "hostlink/jsontext.h"
+#include "update/workingfolder.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -53,8 +54,10 @@ QString InstallHandoff::getInstallPackagePath(const QVariantHash &info)
     const QString name
         = info.value(QStringLiteral("LanchApplication")).toString().remove(QStringLiteral(".exe"))
         + info.value(QStringLiteral("Version")).toString();
-    const QString path
-        = QStringLiteral("%1/%2%3").arg(QDir::tempPath(), name, QStringLiteral(".exe"));
+    const QString folder = WorkingFolder::path();
+    if (folder.isEmpty())
+        return {};
+    const QString path = QStringLiteral("%1/%2%3").arg(folder, name, QStringLiteral(".exe"));
     qDebug() << "安装包下载地址" << path;
     return path;
 }
@@ -114,7 +117,10 @@ QString InstallHandoff::getInstallatePath(const QString &sourceDir, const QStrin
         return QString();
     if (dirPath.isEmpty()) {
         qDebug() << "installer is has" << QFileInfo(sourceDir).fileName();
-        const QString copy = QDir::tempPath() + QStringLiteral("/InstallerProcess");
+        const QString folder = WorkingFolder::path();
+        if (folder.isEmpty())
+            return QString();
+        const QString copy = folder + QStringLiteral("/InstallerProcess");
         if (!copyDirectoryFiles(sourceDir, copy, true))
             return QString();
         qDebug() << "QDir::tempPath()+/InstallerProcess" << copy;

@@ -2,6 +2,7 @@
 
 #include "app/crashtracescope.h"
 #include "update/download.h"
+#include "update/workingfolder.h"
 
 #include <QDebug>
 #include <QDir>
@@ -101,8 +102,11 @@ QString VersionUpdate::packagePath(const QVariantHash &info)
         qWarning().noquote() << "No package path:" << problem;
         return {};
     }
+    const QString folder = WorkingFolder::path();
+    if (folder.isEmpty())
+        return {};
     // Plain concatenation: a "%" in the folder or the name must not take part in any fill.
-    return QDir::tempPath() + QLatin1Char('/') + packageBaseName(info) + exeSuffix;
+    return folder + QLatin1Char('/') + packageBaseName(info) + exeSuffix;
 }
 
 void VersionUpdate::download(const QVariantHash &info)

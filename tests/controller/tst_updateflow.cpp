@@ -10,6 +10,7 @@
 #include "qmlui/messagetipbase.h"
 #include "qmlui/rectangleitem.h"
 #include "update/updatemanager.h"
+#include "update/workingfolder.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -102,7 +103,7 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString packagePath() const
     {
-        return QDir::tempPath() + QStringLiteral("/Tool") + kOffered + QStringLiteral(".exe");
+        return WorkingFolder::path() + QStringLiteral("/Tool") + kOffered + QStringLiteral(".exe");
     }
     QString hostPath() const { return path(QStringLiteral("app/Host.exe")); }
     QString packageMd5() const
@@ -486,7 +487,7 @@ void tst_UpdateFlow::installation()
     QCOMPARE(args.at(5), QStringLiteral("30000"));
     if (!isAdmini)
         QCOMPARE(args.at(6), QStringLiteral("isAdmini"));
-    QVERIFY(QFile::exists(QDir::tempPath() + QStringLiteral("/InstallerProcess/SetupRunner")));
+    QVERIFY(QFile::exists(WorkingFolder::path() + QStringLiteral("/InstallerProcess/SetupRunner")));
 
     // Only the first hand-off acts.
     QVERIFY(QMetaObject::invokeMethod(controller.window.get(), "onInstallation"));
@@ -580,7 +581,7 @@ void tst_UpdateFlow::secondCheckDuringTheUpdateChangesNothing()
     QFETCH(bool, direct);
     QFETCH(QString, second);
     QFETCH(bool, asAnswer);
-    const QString newerPackage = QDir::tempPath() + QStringLiteral("/Tool2.0.2.exe");
+    const QString newerPackage = WorkingFolder::path() + QStringLiteral("/Tool2.0.2.exe");
     QFile::remove(newerPackage);
 
     Controller controller(m_launcherSource);
