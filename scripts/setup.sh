@@ -19,8 +19,15 @@ packages=(
     trayer
     # a common HTTP server for downloads, and curl as the download benchmark's peer
     nginx-light curl
+    # the update service: nginx's JavaScript module, publish and nginx-config (Python), and the
+    # load generator of bench/server.sh
+    libnginx-mod-http-js python3 wrk
+    # the demo signs its package
+    minisign
     # throwaway TLS certificates for the update-check tests
     openssl
+    # publisher signatures: libsodium verifies them, minisign makes the tests' keys and signatures
+    libsodium-dev minisign
     # the Windows platform layer, cross-compiled and run under wine
     g++-mingw-w64-x86-64 wine64
 )

@@ -1,11 +1,10 @@
 #include "installhandoff.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 #include "hostlink/jsontext.h"
 #include "update/workingfolder.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -64,26 +63,48 @@ QString InstallHandoff::getInstallPackagePath(const QVariantHash &info)
 
 bool InstallHandoff::checkMd5(const QString &path, const QString &fileMd5)
 {
+    return checkPackage(path, fileMd5, QString(), {}) == PackageCheck::Verified;
+}
+
+PackageCheck::Outcome InstallHandoff::checkPackage(const QString &path, const QString &fileMd5,
+                                                   const QString &signature,
+                                                   const QStringList &publicKeys,
+                                                   QString *signingKey)
+{
     CrashTraceScope trace(QStringLiteral("MainWindow::checkMd5(QString path, QString fileMd5)"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        qDebug() << "checkMd5----file.open fail";
-        return false;
+    const bool signatureChecked = !publicKeys.isEmpty();
+    MinisignVerifier verifier;
+    MinisignVerifier::PublicKey key;
+    if (signatureChecked) {
+        QString error;
+        if (!verifier.parse(signature.toUtf8(), &error)) {
+            qWarning().noquote() << "The package signature does not parse:" << error;
+            return PackageCheck::SignatureWrong;
+        }
+        QList<MinisignVerifier::PublicKey> keys;
+        for (const QString &line : publicKeys)
+            keys << MinisignVerifier::parsePublicKey(line);
+        key = verifier.keyFor(keys);
     }
-    // Large unbuffered reads: hashing from the device in its own small steps costs a sixth more
-    // time than md5sum on a package of 1 GiB.
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    QByteArray block(1024 * 1024, Qt::Uninitialized);
-    qint64 got = 0;
-    while ((got = file.read(block.data(), block.size())) > 0)
-        hash.addData(QByteArrayView(block.constData(), got));
-    if (got < 0) {
-        qDebug() << "checkMd5----file.read fail";
-        return false;
-    }
-    const QString md5 = QString::fromLatin1(hash.result().toHex());
-    qDebug() << "checkMd5----" << path << md5 << fileMd5;
-    return md5.compare(fileMd5, Qt::CaseInsensitive) == 0;
+    QString md5;
+    QString detail;
+    const PackageCheck::Outcome outcome = PackageCheck::check(
+        path, fileMd5, signatureChecked ? &verifier : nullptr, key, &md5, &detail);
+    if (md5.isEmpty())
+        qDebug() << "checkMd5----file.open fail" << detail;
+    else
+        qDebug() << "checkMd5----" << path << md5 << fileMd5;
+    if (outcome == PackageCheck::SignatureWrong)
+        qWarning().noquote() << "The package signature does not hold:" << detail;
+    if (outcome != PackageCheck::Verified || !signatureChecked)
+        return outcome;
+    qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2, trusted "
+                                        "comment \"%3\"")
+                             .arg(path, MinisignVerifier::keyIdText(key.id),
+                                  verifier.trustedComment());
+    if (signingKey)
+        *signingKey = key.text;
+    return outcome;
 }
 
 bool InstallHandoff::copyDirectoryFiles(const QString &fromDir, const QString &toDir,
@@ -165,12 +186,17 @@ QString InstallHandoff::launcherProgram(const QString &launcherDir)
 QStringList InstallHandoff::launcherArguments(const QString &packagePath, const QString &md5,
                                               const QString &exePath, qint64 hostPid,
                                               const QVariantMap &style, const QString &language,
-                                              int installTimeout, bool isAdmini)
+                                              int installTimeout, bool isAdmini,
+                                              const QString &signature, const QString &publicKey)
 {
     QVariantMap handOff { { QStringLiteral("exeFile"), exePath },
                           { QStringLiteral("md5"), md5.toLower() } };
     if (hostPid > 0)
         handOff.insert(QStringLiteral("hostPid"), hostPid);
+    if (!signature.isEmpty()) {
+        handOff.insert(QStringLiteral("signature"), signature);
+        handOff.insert(QStringLiteral("publicKey"), publicKey);
+    }
     QStringList args { packagePath,
                        exePath,
                        base64JsonText(style),

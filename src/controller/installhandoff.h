@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signing/packagecheck.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantHash>
@@ -17,6 +19,14 @@ public:
     // Whether the file's MD5 equals fileMd5, compared regardless of letter case; the file is read
     // in blocks, as a package can be hundreds of MiB.
     static bool checkMd5(const QString &path, const QString &fileMd5);
+
+    // The digest check and, when publicKeys is not empty, the check of the publisher's signature
+    // (the text of a .minisig file) over the same read of the package. signingKey receives the
+    // key that verified it.
+    static PackageCheck::Outcome checkPackage(const QString &path, const QString &fileMd5,
+                                              const QString &signature,
+                                              const QStringList &publicKeys,
+                                              QString *signingKey = nullptr);
 
     // Copies the files and folders of fromDir into toDir (created as a single level when missing).
     static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);
@@ -37,9 +47,12 @@ public:
 
     // The launcher's six arguments, and the marker "isAdmini" as a seventh when isAdmini is false.
     // The fifth tells the launcher the digest to check again and the host process to wait for
-    // (hostPid 0: unknown, the launcher then waits for exePath).
+    // (hostPid 0: unknown, the launcher then waits for exePath); a signature and the key that
+    // verified it go into it too, so the launcher checks them again.
     static QStringList launcherArguments(const QString &packagePath, const QString &md5,
                                          const QString &exePath, qint64 hostPid,
                                          const QVariantMap &style, const QString &language,
-                                         int installTimeout, bool isAdmini);
+                                         int installTimeout, bool isAdmini,
+                                         const QString &signature = QString(),
+                                         const QString &publicKey = QString());
 };

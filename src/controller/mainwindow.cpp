@@ -1,7 +1,7 @@
 #include "controller/mainwindow.h"
 
-#include "app/crashtracescope.h"
-#include "chrome/globalstyle.h"
+#include "diagnostics/crashtracescope.h"
+#include "style/globalstyle.h"
 #include "controller/installhandoff.h"
 #include "hostlink/proxyclient.h"
 #include "qmlui/loadingbox.h"
@@ -225,7 +225,10 @@ void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
     if (m_isFinished || ignoredDuringUpdate("The check's answer"))
         return;
     if (!flag) {
-        if (manualCheck)
+        // An offer refused for its signature is a failed check, not "Already the latest version".
+        if (manualCheck && !m_updateManager.signatureRefusal().isEmpty())
+            onShowCheckFailedTip();
+        else if (manualCheck)
             onShowHighestVersionTip();
         else
             quitLater(m_options.upToDateQuitDelay,
@@ -317,9 +320,16 @@ void MainWindow::onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType typ
         box.close();
         const QString path = getInstallPackagePath(vHash);
         const QString md5 = vHash.value(QStringLiteral("MD5")).toString();
-        if (!path.isEmpty() && QFileInfo::exists(path) && checkMd5(path, md5)) {
+        const PackageCheck::Outcome outcome = !path.isEmpty() && QFileInfo::exists(path)
+            ? checkPackage(path, vHash)
+            : PackageCheck::DigestWrong;
+        if (outcome == PackageCheck::Verified) {
             recordVerifiedPackage(path, md5);
             showContinueMessageBox();
+            return;
+        }
+        if (outcome == PackageCheck::SignatureWrong) {
+            rejectUnverifiedPackage(vHash);
             return;
         }
         showDownloadMessageBox(vHash);
@@ -437,9 +447,15 @@ void MainWindow::onDownloadProgress(const QString &timeRemaining, double progres
     m_progressBox->hide();
     const QString path = getInstallPackagePath(m_downloadInfo);
     const QString md5 = m_downloadInfo.value(QStringLiteral("MD5")).toString();
-    if (!path.isEmpty() && checkMd5(path, md5)) {
+    const PackageCheck::Outcome outcome
+        = path.isEmpty() ? PackageCheck::DigestWrong : checkPackage(path, m_downloadInfo);
+    if (outcome == PackageCheck::Verified) {
         recordVerifiedPackage(path, md5);
         showContinueMessageBox();
+        return;
+    }
+    if (outcome == PackageCheck::SignatureWrong) {
+        rejectUnverifiedPackage(m_downloadInfo);
         return;
     }
     qDebug() << "md5 check error";
@@ -529,6 +545,43 @@ bool MainWindow::checkMd5(const QString &path, const QString &fileMd5)
     return InstallHandoff::checkMd5(path, fileMd5);
 }
 
+PackageCheck::Outcome MainWindow::checkPackage(const QString &path, const QVariantHash &info)
+{
+    m_packageSignature.clear();
+    m_packageKey.clear();
+    const QString signature = info.value(QStringLiteral("Signature")).toString();
+    const PackageCheck::Outcome outcome = InstallHandoff::checkPackage(
+        path, info.value(QStringLiteral("MD5")).toString(), signature,
+        m_updateManager.publicKeys, &m_packageKey);
+    if (outcome == PackageCheck::Verified && !m_packageKey.isEmpty())
+        m_packageSignature = signature;
+    return outcome;
+}
+
+// A package whose digest holds but whose signature does not is no download fault: retrying
+// would fetch the same bytes. Nothing of it may run, and the host is left alone.
+void MainWindow::rejectUnverifiedPackage(const QVariantHash &info)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::rejectUnverifiedPackage"));
+    const QString path = getInstallPackagePath(info);
+    qWarning().noquote() << QStringLiteral("The package \"%1\" is deleted; nothing is installed")
+                                .arg(path);
+    QFile::remove(path);
+    m_isFinished = true;
+    QTimer::singleShot(m_options.dialogDelay, this, [this, info] {
+        CrashTraceScope step(QStringLiteral("MainWindow::rejectUnverifiedPackage------1"));
+        MessageTipBox box;
+        box.setBoxSize(520, 200);
+        box.setButtonRightText(QObject::tr("Quit"));
+        box.setContextText(QObject::tr("The update could not be verified. Nothing was installed."));
+        connect(&box, &MessageTipBase::buttonEvent, this, [this, &box, info] {
+            box.close();
+            stopDownloadAndDiscard(info);
+        });
+        box.exec();
+    });
+}
+
 void MainWindow::recordVerifiedPackage(const QString &path, const QString &md5)
 {
     m_verifiedPackage = path;
@@ -561,7 +614,8 @@ void MainWindow::onInstallation()
     }
     const QStringList args = InstallHandoff::launcherArguments(
         m_verifiedPackage, m_verifiedMd5, m_exePath, m_hostPid,
-        GlobalStyle::getInstance()->variants(), m_language, m_installTimeout, m_isAdmini);
+        GlobalStyle::getInstance()->variants(), m_language, m_installTimeout, m_isAdmini,
+        m_packageSignature, m_packageKey);
     qDebug() << "process.startDetached SetupRunner " << args;
     const QString launcherSource = m_options.launcherSourceDir.isEmpty()
         ? InstallHandoff::launcherSourceDir()

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "qmlui/messagetipbase.h"
+#include "signing/packagecheck.h"
 #include "update/updatemanager.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,9 @@ private:
     void quitApplication();
 
     QString getInstallPackagePath(const QVariantHash &info) const;
+    // The digest and, with publisher keys configured, the signature of the package of info.
+    PackageCheck::Outcome checkPackage(const QString &path, const QVariantHash &info);
+    void rejectUnverifiedPackage(const QVariantHash &info);
     void onAppExit();
 
     Options m_options;
@@ -128,4 +132,7 @@ private:
     // The package whose digest was checked, exactly as checked: the only thing handed over.
     QString m_verifiedPackage;
     QString m_verifiedMd5;
+    // The signature that verified the package and its key, handed to the launcher to check again.
+    QString m_packageSignature;
+    QString m_packageKey;
 };

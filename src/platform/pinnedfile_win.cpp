@@ -1,20 +1,11 @@
 #include "pinnedfile.h"
+#include "widetext_win.h"
 
 #include <windows.h>
 
 namespace Platform {
 
 namespace {
-
-std::wstring toWide(const std::string &text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), size);
-    return wide;
-}
 
 std::string systemError(const std::string &what)
 {

@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "widetext_win.h"
 
 #include <windows.h>
 
@@ -19,16 +20,6 @@ LONG WINAPI crashFilter(EXCEPTION_POINTERS *)
     if (crashCallback)
         crashCallback();
     return EXCEPTION_CONTINUE_SEARCH;
-}
-
-std::wstring toWide(const std::string &text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), size);
-    return wide;
 }
 
 // Quotes one argument so that the receiver's command-line parser gives it back unchanged:

@@ -1,6 +1,6 @@
 #include "qmlui/messagetipbase.h"
 
-#include "chrome/globalstyle.h"
+#include "style/globalstyle.h"
 #include "qmlui/dialogmanager.h"
 #include "qmlui/qmleventmanager.h"
 #include "qmlui/qmlwidgetcreator.h"

@@ -1,6 +1,6 @@
 #include "qmlui/qmleventmanager.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 
 // Never destroyed: a host widget that outlives static destruction still unregisters its manager.
 QHash<QObject *, QmlEventManager *> &eventManagerTbl()

@@ -1,7 +1,7 @@
 #include "qmlui/qmlwidgetcreator.h"
 
-#include "app/crashtracescope.h"
-#include "chrome/globalstyle.h"
+#include "diagnostics/crashtracescope.h"
+#include "style/globalstyle.h"
 #include "qmlui/imagesmodule.h"
 #include "qmlui/qmleventmanager.h"
 #include "qmlui/quickwidget.h"

@@ -1,6 +1,6 @@
 #include "qmlui/quickwidget.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 
 #include <QPainter>
 #include <QQuickWindow>

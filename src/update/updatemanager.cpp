@@ -1,6 +1,6 @@
 #include "updatemanager.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -23,6 +23,8 @@ UpdateManager::UpdateManager(QObject *parent)
     : QObject(parent)
     , strSalt(
           loadSigningSalt(QCoreApplication::applicationDirPath() + QStringLiteral("/Updater.ini")))
+    , publicKeys(VersionUpdate::loadPublicKeys(QCoreApplication::applicationDirPath()
+                                               + QStringLiteral("/Updater.ini")))
 {
     CrashTraceScope trace(QStringLiteral("UpdateManager::UpdateManager()"));
     connect(&networkManager, &QNetworkAccessManager::finished, this,
@@ -134,7 +136,7 @@ void UpdateManager::networkAccessFinished(QNetworkReply *reply)
     const QByteArray body = reply->readAll();
     qDebug().noquote() << "data from servers-------------------------------------------------"
                        << body;
-    if (!body.isEmpty() && versionUpdate.parseServerReply(body))
+    if (!body.isEmpty() && versionUpdate.parseServerReply(body, strVersion, publicKeys))
         emit updateInfo(true, versionUpdate.reply());
     else
         emit updateInfo(false, QVariantHash());

@@ -46,6 +46,10 @@ public:
     bool history = false;
     // Signing template; its "%7" receives strCompany.
     QString strSalt;
+    // Publisher keys (base64 lines of minisign public keys); empty: packages are not signed.
+    QStringList publicKeys;
+    // Why the last offer was refused for its signature; empty when it was not.
+    QString signatureRefusal() const { return versionUpdate.signatureRefusal(); }
 
 signals:
     void errorInfo(const QString &error);

@@ -1,6 +1,7 @@
 #include "versionupdate.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
+#include "signing/minisignverifier.h"
 #include "update/download.h"
 #include "update/workingfolder.h"
 
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QUrl>
 
 #include <limits>
@@ -48,6 +51,40 @@ QString packageBaseName(const QVariantHash &reply)
     return name + reply.value(QStringLiteral("Version")).toString();
 }
 
+// The value of the one "<name>:" token of a trusted comment; null when there is none or more than
+// one.
+QString commentToken(const QString &comment, const QString &name)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QString prefix = name + QLatin1Char(':');
+    QString value;
+    int found = 0;
+    for (const QString &token : comment.split(space, Qt::SkipEmptyParts)) {
+        if (token.startsWith(prefix)) {
+            value = token.mid(prefix.size());
+            ++found;
+        }
+    }
+    return found == 1 ? value : QString();
+}
+
+// The numbers of a dotted version without its trailing zero parts, with no leading zeros; empty
+// when version is not made of dotted numbers.
+QStringList versionParts(const QString &version)
+{
+    static const QRegularExpression dotted(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    if (!dotted.match(version).hasMatch())
+        return {};
+    QStringList parts = version.split(u'.');
+    for (QString &part : parts) {
+        while (part.size() > 1 && part.startsWith(u'0'))
+            part.remove(0, 1);
+    }
+    while (parts.size() > 1 && parts.constLast() == QLatin1String("0"))
+        parts.removeLast();
+    return parts;
+}
+
 } // namespace
 
 VersionUpdate::VersionUpdate(QObject *parent)
@@ -57,10 +94,14 @@ VersionUpdate::VersionUpdate(QObject *parent)
 
 VersionUpdate::~VersionUpdate() = default;
 
-bool VersionUpdate::parseServerReply(const QByteArray &body)
+bool VersionUpdate::parseServerReply(const QByteArray &body, const QString &installedVersion,
+                                     const QStringList &publicKeys)
 {
     CrashTraceScope trace(QStringLiteral("VersionUpdate::parseServerReply()"));
+    refusal.clear();
     replyHash = QJsonDocument::fromJson(body).object().toVariantHash();
+    if (publicKeys.isEmpty())
+        qInfo().noquote() << "No publisher key is configured: packages are not signature-checked";
     const QVariant needUpdate = replyHash.value(QStringLiteral("NeedUpdate"));
     if (!needUpdate.isValid() || needUpdate.toInt() != 1)
         return false;
@@ -69,7 +110,83 @@ bool VersionUpdate::parseServerReply(const QByteArray &body)
         qWarning().noquote() << "The update is refused:" << problem;
         return false;
     }
+    if (publicKeys.isEmpty())
+        return true;
+    refusal = signatureProblem(replyHash, publicKeys, installedVersion);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "The update is refused:" << refusal;
+        return false;
+    }
     return true;
+}
+
+QStringList VersionUpdate::loadPublicKeys(const QString &iniPath)
+{
+    const QSettings settings(iniPath, QSettings::IniFormat);
+    // A value with commas reads back as a list unless it was quoted.
+    const QVariant value = settings.value(QStringLiteral("Update/PublicKey"));
+    const QString configured = value.typeId() == QMetaType::QStringList
+        ? value.toStringList().join(u',')
+        : value.toString();
+    return MinisignVerifier::configuredKeys(configured);
+}
+
+QString VersionUpdate::signatureProblem(const QVariantHash &reply, const QStringList &publicKeys,
+                                        const QString &installedVersion)
+{
+    const QString text = reply.value(QStringLiteral("Signature")).toString();
+    if (text.isEmpty())
+        return QStringLiteral("the answer carries no \"Signature\"");
+    MinisignVerifier verifier;
+    QString error;
+    if (!verifier.parse(text.toUtf8(), &error))
+        return QStringLiteral("the signature does not parse: %1").arg(error);
+    QList<MinisignVerifier::PublicKey> keys;
+    for (const QString &line : publicKeys) {
+        const MinisignVerifier::PublicKey key = MinisignVerifier::parsePublicKey(line, &error);
+        if (!key.isValid())
+            qWarning().noquote() << "A configured publisher key is unusable:" << error;
+        keys << key;
+    }
+    const MinisignVerifier::PublicKey key = verifier.keyFor(keys);
+    const QString keyId = MinisignVerifier::keyIdText(verifier.keyId());
+    if (!key.isValid())
+        return QStringLiteral("the signature is by key %1, which is not configured").arg(keyId);
+    if (!verifier.verifyTrustedComment(key))
+        return QStringLiteral("the trusted comment is not signed by key %1").arg(keyId);
+    const QString comment = verifier.trustedComment();
+    const QString file = reply.value(QStringLiteral("LanchApplication")).toString();
+    const QString version = reply.value(QStringLiteral("Version")).toString();
+    const QString fileToken = commentToken(comment, QStringLiteral("file"));
+    const QString versionToken = commentToken(comment, QStringLiteral("version"));
+    if (fileToken.isNull() || fileToken != file)
+        return QStringLiteral("the trusted comment \"%1\" does not name the file \"%2\"")
+            .arg(comment, file);
+    if (versionToken.isNull() || versionToken != version)
+        return QStringLiteral("the trusted comment \"%1\" does not name the version \"%2\"")
+            .arg(comment, version);
+    if (!isNewerVersion(version, installedVersion))
+        return QStringLiteral("the version \"%1\" is not newer than the installed \"%2\"")
+            .arg(version, installedVersion);
+    return {};
+}
+
+bool VersionUpdate::isNewerVersion(const QString &version, const QString &installed)
+{
+    const QStringList offered = versionParts(version);
+    const QStringList current = versionParts(installed);
+    if (offered.isEmpty() || current.isEmpty())
+        return false;
+    for (int i = 0; i < qMax(offered.size(), current.size()); ++i) {
+        const QString a = offered.value(i, QStringLiteral("0"));
+        const QString b = current.value(i, QStringLiteral("0"));
+        // Numbers of any length compare by length first, then digit by digit.
+        if (a.size() != b.size())
+            return a.size() > b.size();
+        if (a != b)
+            return a > b;
+    }
+    return false;
 }
 
 QString VersionUpdate::packageNameProblem(const QVariantHash &reply)

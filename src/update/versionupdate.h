@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QStringList>
 #include <QVariantHash>
 
 #include <memory>
@@ -18,8 +19,23 @@ public:
     explicit VersionUpdate(QObject *parent = nullptr);
     ~VersionUpdate() override;
 
-    bool parseServerReply(const QByteArray &body);
+    // With publisher keys configured, an offer counts only when its "Signature" is by one of them,
+    // names its file and version in the trusted comment and is newer than installedVersion.
+    bool parseServerReply(const QByteArray &body, const QString &installedVersion = QString(),
+                          const QStringList &publicKeys = {});
     QVariantHash reply() const { return replyHash; }
+    // Why the last offer was refused for its signature; empty when it was not.
+    QString signatureRefusal() const { return refusal; }
+
+    // The built-in publisher keys followed by those of [Update] PublicKey in the optional INI file
+    // at iniPath (comma-separated base64 lines of minisign public keys).
+    static QStringList loadPublicKeys(const QString &iniPath);
+    // Why the signature of an offer cannot be trusted with publicKeys; empty when it can.
+    static QString signatureProblem(const QVariantHash &reply, const QStringList &publicKeys,
+                                    const QString &installedVersion);
+    // Whether version is a later dotted number than installed (1.10 > 1.9, 2.0 == 2.0.0); false
+    // when either is no dotted number.
+    static bool isNewerVersion(const QString &version, const QString &installed);
 
     // Downloads the package that info describes; a reply parsed later changes nothing of it.
     void download(const QVariantHash &info);
@@ -47,6 +63,7 @@ private:
     // Made by the first download and kept: later downloads restart the same transfer.
     std::unique_ptr<Download> downloadTask;
     QVariantHash replyHash;
+    QString refusal;
     QDateTime startTime;
     QString filePath;
 };

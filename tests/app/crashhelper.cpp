@@ -1,5 +1,5 @@
-#include "app/crashhandler.h"
-#include "app/crashtracescope.h"
+#include "diagnostics/crashhandler.h"
+#include "diagnostics/crashtracescope.h"
 
 #include <logmanager.h>
 

@@ -1,4 +1,4 @@
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "chrome/globalstyle.h"
+#include "style/globalstyle.h"
 #include "controller/mainwindow.h"
 #include "hostlink/proxyclient.h"
 #include "logcapture.h"

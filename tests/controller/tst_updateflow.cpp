@@ -2,7 +2,7 @@
 #include "hostpeer.h"
 #include "updateserverprocess.h"
 
-#include "app/crashtracescope.h"
+#include "diagnostics/crashtracescope.h"
 #include "app/processmode.h"
 #include "app/workermode.h"
 #include "controller/mainwindow.h"

@@ -38,6 +38,8 @@ const Entry entries[] = {
       "Network connection failed. Please check your network connection." },
     { "QObject", "Quit", "Quit" },
     { "QObject", "Retry", "Try Again" },
+    { "QObject", "The update could not be verified. Nothing was installed.",
+      "The update could not be verified. Nothing was installed." },
     { "QObject", "The installer could not be started. Nothing was changed.",
       "The installer could not be started. Nothing was changed." },
     { "TrayWidget", "Home", "Home" },
@@ -120,7 +122,7 @@ private slots:
 
         QFile file(LanguageCatalogue::path(code));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-        QCOMPARE(messageCount(file.readAll()), hasTitle ? 32 : 31);
+        QCOMPARE(messageCount(file.readAll()), hasTitle ? 33 : 32);
 
         QTranslator translator;
         QVERIFY(translator.load(LanguageCatalogue::path(code)));

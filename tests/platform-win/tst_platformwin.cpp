@@ -2,6 +2,7 @@
 // the other modes are the child processes the checks start.
 #include "platform/pinnedfile.h"
 #include "platform/platform.h"
+#include "platform/widetext_win.h"
 
 #include <windows.h>
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using Platform::toWide;
 
 const int echoExitCode = 7;
 
@@ -26,16 +29,6 @@ std::string toUtf8(const std::wstring &text)
     WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), size, nullptr,
                         nullptr);
     return utf8;
-}
-
-std::wstring toWide(const std::string &text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), size);
-    return wide;
 }
 
 // The arguments as the system's own parser splits the command line, the way receivers read them.

@@ -1,4 +1,4 @@
-#include "chrome/globalstyle.h"
+#include "style/globalstyle.h"
 #include "dialogfixture.h"
 #include "qmlui/dialogmanager.h"
 #include "qmlui/qmleventmanager.h"

@@ -1,4 +1,4 @@
-#include "chrome/globalstyle.h"
+#include "style/globalstyle.h"
 #include "qmlui/qmleventmanager.h"
 #include "qmlui/qmlwidgetcreator.h"
 #include "qmlui/quickwidget.h"

@@ -1,5 +1,5 @@
-#include "chrome/darkstyle.h"
-#include "chrome/globalstyle.h"
+#include "style/darkstyle.h"
+#include "style/globalstyle.h"
 
 #include <QApplication>
 #include <QStandardPaths>

@@ -6,6 +6,9 @@
 
 namespace {
 
+const QByteArray minisig = "untrusted comment: signature\nRUQ=\ntrusted comment: file:setup.exe "
+                           "version:2.1.0\nAAA=\n";
+
 const QFile::Permissions worldReadable
     = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
@@ -55,6 +58,11 @@ private slots:
         package.write(m_package);
         package.close();
         QVERIFY(package.setPermissions(worldReadable));
+        // The server hands the publisher's signature on as it is, whatever it holds.
+        QFile signature(m_dir.filePath("setup.exe.minisig"));
+        QVERIFY(signature.open(QIODevice::WriteOnly));
+        signature.write(minisig);
+        signature.close();
         QFile config(m_dir.filePath("release.json"));
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(R"({"version":"2.1.0","package":"setup.exe","notes":"Faster.",)"
@@ -135,6 +143,7 @@ private slots:
         QCOMPARE(reply.value("Release Date").toString(),
                  QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT"));
         QCOMPARE(reply.value("What's News").toString(), QStringLiteral("Faster."));
+        QCOMPARE(reply.value("Signature").toString(), QString::fromLatin1(minisig));
     }
 
     void wrongSignatureIsForbidden()

@@ -1,3 +1,5 @@
+#include "minisignfixture.h"
+
 #include "hostlink/pluginhelp.h"
 #include "update/versionupdate.h"
 #include "update/workingfolder.h"
@@ -10,6 +12,23 @@ class tst_VersionUpdate : public QObject
 
 private:
     QTemporaryDir m_base;
+    std::unique_ptr<MinisignFixture> m_minisign;
+    QString m_vendorKey;
+    QString m_otherKey;
+
+    // An offer of setup.exe 2.0.1 signed by key with the trusted comment.
+    QJsonObject signedOffer(const QString &key, const QString &comment)
+    {
+        const QString package = m_base.filePath("setup.exe");
+        QFile file(package);
+        if (!file.open(QIODevice::WriteOnly) || file.write("package") != 7)
+            return {};
+        file.close();
+        return { { "NeedUpdate", 1 },
+                 { "LanchApplication", "setup.exe" },
+                 { "Version", "2.0.1" },
+                 { "Signature", QString::fromUtf8(m_minisign->sign(key, package, comment)) } };
+    }
 
 private slots:
     // The process's one plug-in loader gets the test download and relay plug-ins.
@@ -21,6 +40,144 @@ private slots:
         for (const QString plugin : { TEST_BULKFETCH_PLUGIN, TEST_TASKRELAY_PLUGIN })
             QVERIFY(QFile::copy(plugin, folder + '/' + QFileInfo(plugin).fileName()));
         QVERIFY(PluginHelp::getInstance(m_base.path(), {})->getBulkFetchPlugin());
+        m_minisign = std::make_unique<MinisignFixture>(m_base.path());
+        m_vendorKey = m_minisign->makeKey("vendor");
+        m_otherKey = m_minisign->makeKey("other");
+        QVERIFY(!m_vendorKey.isEmpty() && !m_otherKey.isEmpty());
+    }
+
+    // With a key configured an offer counts only when everything about its signature holds.
+    void signedOffer_data()
+    {
+        QTest::addColumn<QString>("signer");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("change"); // of the answer or the configuration
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("refusal"); // empty: offered
+
+        const QString good = "file:setup.exe version:2.0.1";
+        QTest::newRow("good") << "vendor" << good << "" << "1.4.2.7" << "";
+        QTest::newRow("default comment with a tab and a time stamp")
+            << "vendor" << "timestamp:1797108468\tfile:setup.exe version:2.0.1" << ""
+            << "2.0" << "";
+        QTest::newRow("two keys, the second signs")
+            << "vendor" << good << "two keys" << "1.4.2.7" << "";
+        QTest::newRow("no key configured, no signature") << "vendor" << good << "no key, unsigned"
+                                                         << "1.4.2.7" << "";
+        QTest::newRow("no signature")
+            << "vendor" << good << "unsigned" << "1.4.2.7" << "carries no \"Signature\"";
+        QTest::newRow("truncated") << "vendor" << good << "truncated" << "1.4.2.7"
+                                   << "does not parse";
+        QTest::newRow("garbled") << "vendor" << good << "garbled" << "1.4.2.7" << "does not parse";
+        QTest::newRow("another key") << "other" << good << "" << "1.4.2.7" << "not configured";
+        QTest::newRow("only an unusable key configured")
+            << "vendor" << good << "bad key" << "1.4.2.7" << "not configured";
+        QTest::newRow("comment edited after signing")
+            << "vendor" << good << "edited" << "1.4.2.7" << "not signed by key";
+        QTest::newRow("comment names another version")
+            << "vendor" << "file:setup.exe version:2.0.0" << "" << "1.4.2.7"
+            << "does not name the version";
+        QTest::newRow("comment names another file")
+            << "vendor" << "file:other.exe version:2.0.1" << "" << "1.4.2.7"
+            << "does not name the file";
+        QTest::newRow("comment without tokens")
+            << "vendor" << "release two" << "" << "1.4.2.7" << "does not name the file";
+        QTest::newRow("comment names the file twice")
+            << "vendor" << "file:setup.exe file:other.exe version:2.0.1" << "" << "1.4.2.7"
+            << "does not name the file";
+        QTest::newRow("same version as installed")
+            << "vendor" << good << "" << "2.0.1.0" << "not newer";
+        QTest::newRow("older than installed") << "vendor" << good << "" << "2.0.10" << "not newer";
+        QTest::newRow("installed version unknown") << "vendor" << good << "" << "" << "not newer";
+    }
+
+    void signedOffer()
+    {
+        QFETCH(QString, signer);
+        QFETCH(QString, comment);
+        QFETCH(QString, change);
+        QFETCH(QString, installed);
+        QFETCH(QString, refusal);
+        QJsonObject reply = signedOffer(signer, comment);
+        QString signature = reply.value("Signature").toString();
+        QVERIFY(!signature.isEmpty());
+        QStringList keys { m_vendorKey };
+        if (change == "two keys")
+            keys = QStringList { m_otherKey, m_vendorKey };
+        else if (change == "bad key")
+            keys = QStringList { "RWQnotakey" };
+        else if (change.startsWith("no key"))
+            keys.clear();
+        if (change.endsWith("unsigned"))
+            reply.remove("Signature");
+        else if (change == "truncated")
+            reply.insert("Signature", signature.left(signature.size() / 2));
+        else if (change == "garbled")
+            reply.insert("Signature", signature.replace(60, 6, "!!!!!!"));
+        else if (change == "edited")
+            reply.insert("Signature", signature.replace("version:2.0.1", "version:2.0.2"));
+
+        VersionUpdate update;
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The update is refused: .*"
+                                                                  + QRegularExpression::escape(refusal)));
+        if (change == "bad key")
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^A configured publisher key is unusable"));
+        QCOMPARE(update.parseServerReply(QJsonDocument(reply).toJson(), installed, keys),
+                 refusal.isEmpty());
+        QVERIFY2(update.signatureRefusal().contains(refusal), qPrintable(update.signatureRefusal()));
+        QCOMPARE(update.signatureRefusal().isEmpty(), refusal.isEmpty());
+    }
+
+    void newerVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("number, not text") << "1.10" << "1.9" << true;
+        QTest::newRow("trailing zeros") << "2.0" << "2.0.0.0" << false;
+        QTest::newRow("one more part") << "2.0.0.1" << "2.0" << true;
+        QTest::newRow("leading zeros") << "01.2" << "1.2" << false;
+        QTest::newRow("older") << "1.2" << "1.3" << false;
+        QTest::newRow("beyond 64 bits") << "99999999999999999999999" << "9.9" << true;
+        QTest::newRow("suffix") << "2.0-beta" << "1.0" << false;
+        QTest::newRow("empty part") << "2..0" << "1.0" << false;
+        QTest::newRow("installed not a number") << "2.0" << "dev" << false;
+    }
+
+    void newerVersion()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, installed);
+        QTEST(VersionUpdate::isNewerVersion(version, installed), "newer");
+    }
+
+    void publicKeySetting_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("no file") << QByteArray() << QStringList();
+        QTest::newRow("one key") << QByteArray("[Update]\nPublicKey=RWQone\n")
+                                 << QStringList { "RWQone" };
+        QTest::newRow("quoted list") << QByteArray("[Update]\nPublicKey=\"RWQone, RWQtwo\"\n")
+                                     << QStringList { "RWQone", "RWQtwo" };
+        QTest::newRow("unquoted list") << QByteArray("[Update]\nPublicKey=RWQone,,RWQtwo\n")
+                                       << QStringList { "RWQone", "RWQtwo" };
+        QTest::newRow("empty") << QByteArray("[Update]\nPublicKey=\n") << QStringList();
+    }
+
+    void publicKeySetting()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, keys);
+        const QString path = m_base.filePath(QTest::currentDataTag() + QStringLiteral(".ini"));
+        if (!ini.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ini);
+        }
+        QCOMPARE(VersionUpdate::loadPublicKeys(path), keys);
     }
 
     void packagePath_data()

@@ -1,9 +1,9 @@
 // Renders each dialog, filled as the update flow fills it, to PNG files for a person to look at:
 //   render-dialogs <output folder> [language code] [--unstyled]
 // Run offscreen with the software back end (scripts/render-dialogs.sh does).
-#include "chrome/appfont.h"
-#include "chrome/darkstyle.h"
-#include "chrome/globalstyle.h"
+#include "style/appfont.h"
+#include "style/darkstyle.h"
+#include "style/globalstyle.h"
 #include "qmlui/imagesmodule.h"
 #include "qmlui/loadingbox.h"
 #include "qmlui/messagetipbox.h"

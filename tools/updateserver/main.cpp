@@ -58,7 +58,8 @@ int main(int argc, char *argv[])
         "\"downloadUrl\" (replaces the served package address), \"md5\" (replaces the "
         "package's digest), \"salt\" and \"company\" (the signing salt and the name put in "
         "its %7) are optional; \"rateLimit\" serves the package at most that many bytes per "
-        "second."));
+        "second. The text of <package>.minisig, when that file exists, goes into the answer as "
+        "\"Signature\"."));
     parser.addHelpOption();
     const QCommandLineOption configOption(QStringLiteral("config"),
                                           QStringLiteral("The release config (JSON)."),

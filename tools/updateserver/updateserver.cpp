@@ -16,6 +16,8 @@ namespace {
 
 const QString defaultSalt = QStringLiteral("!#*%7?$&");
 const QString defaultCompany = QStringLiteral("Kelvane");
+// A .minisig file is a few hundred bytes; a larger file is no signature.
+constexpr qint64 MaxSignatureBytes = 8192;
 
 QString fileMd5(const QString &path)
 {
@@ -66,6 +68,11 @@ bool UpdateServer::loadConfig(const QString &configPath, QString *error)
     m_packageMd5 = m_config.value(QLatin1String("md5")).toString();
     if (m_packageMd5.isEmpty())
         m_packageMd5 = fileMd5(m_packagePath);
+    // The publisher's signature, made offline with minisign, lies beside the package.
+    QFile signature(m_packagePath + QStringLiteral(".minisig"));
+    m_signature.clear();
+    if (signature.open(QIODevice::ReadOnly))
+        m_signature = QString::fromUtf8(signature.read(MaxSignatureBytes));
     return true;
 }
 
@@ -123,7 +130,7 @@ QJsonObject UpdateServer::releaseReply() const
 {
     const QString downloadUrl = m_config.value(QLatin1String("downloadUrl"))
                                     .toString(m_packageUrl.toString(QUrl::FullyEncoded));
-    return QJsonObject {
+    QJsonObject reply {
         { QStringLiteral("NeedUpdate"), 1 },
         { QStringLiteral("Version"), m_config.value(QLatin1String("version")) },
         { QStringLiteral("DownloadURL"), downloadUrl },
@@ -133,4 +140,7 @@ QJsonObject UpdateServer::releaseReply() const
         { QStringLiteral("Release Date"), m_config.value(QLatin1String("releaseDate")) },
         { QStringLiteral("What's News"), m_config.value(QLatin1String("notes")) },
     };
+    if (!m_signature.isEmpty())
+        reply.insert(QStringLiteral("Signature"), m_signature);
+    return reply;
 }

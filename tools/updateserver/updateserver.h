@@ -38,5 +38,7 @@ private:
     QString m_packagePath;
     qint64 m_packageSize = 0;
     QString m_packageMd5;
+    // The text of <package>.minisig, handed out as "Signature"; empty when there is none.
+    QString m_signature;
     QUrl m_packageUrl;
 };

@@ -74,6 +74,10 @@
         <translation>다시 시도</translation>
     </message>
     <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>업데이트를 검증할 수 없습니다. 아무것도 설치되지 않았습니다.</translation>
+    </message>
+    <message>
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>설치 프로그램을 시작할 수 없습니다. 변경된 내용은 없습니다.</translation>
     </message>

@@ -74,6 +74,10 @@
         <translation>Cuba Lagi</translation>
     </message>
     <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Kemas kini tidak dapat disahkan. Tiada apa-apa yang dipasang.</translation>
+    </message>
+    <message>
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Pemasang tidak dapat dimulakan. Tiada apa-apa yang diubah.</translation>
     </message>

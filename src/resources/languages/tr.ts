@@ -74,6 +74,10 @@
         <translation>Yeniden dene</translation>
     </message>
     <message>
+        <source>The update could not be verified. Nothing was installed.</source>
+        <translation>Güncelleme doğrulanamadı. Hiçbir şey yüklenmedi.</translation>
+    </message>
+    <message>
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Yükleyici başlatılamadı. Hiçbir şey değiştirilmedi.</translation>
     </message>

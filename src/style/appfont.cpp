@@ -1,4 +1,4 @@
-#include "chrome/appfont.h"
+#include "style/appfont.h"
 
 #include <QStringList>
 

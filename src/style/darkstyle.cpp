@@ -1,4 +1,4 @@
-#include "chrome/darkstyle.h"
+#include "style/darkstyle.h"
 
 #include <QStyleFactory>
 

@@ -1,4 +1,4 @@
-#include "chrome/globalstyle.h"
+#include "style/globalstyle.h"
 
 #include <algorithm>
 #include <iterator>

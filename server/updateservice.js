@@ -1,0 +1,297 @@
+// The update service's one dynamic endpoint, for nginx's JavaScript module (njs 0.7 or later).
+//
+// Answers the updater's check (Part 3.1 of the design):
+//   GET <address>?&a=u&lang=L&pid=P&platform=F&v=V[&history=1]&verify=MD5[&package_type=T]
+// with the reply of Part 3.2, from the releases manifest that `publish` writes and nginx preloads
+// as the immutable object `releases` (js_preload_object): read once per configuration (re)load,
+// never per request, so a manifest that fails to load leaves the last good one in service.
+//
+// Settings, as nginx variables (js_var), percent-encoded (server/nginx-config writes them):
+//   $update_salt      the signing salt, "%7" standing for the company (default "!#*%7?$&")
+//   $update_company   the company name put in place of "%7" (default "Kelvane")
+//   $update_base_url  where packages are served, ending in "/" (default: this request's scheme
+//                     and host), e.g. "https://cdn.example.com/updates/"
+//   $update_outcome   set here to one line saying what was answered, for an access log format
+//
+// The service keeps no state: every answer follows from the request and the manifest.
+
+var crypto = require('crypto');
+
+var DEFAULT_SALT = '!#*%7?$&';
+var DEFAULT_COMPANY = 'Kelvane';
+var CACHE_SECONDS = 60;
+
+// QString::arg(QString) as the updater uses it: the placeholders are "%", an optional "L" and
+// one or two digits; the lowest-numbered one is replaced wherever it occurs, and with none the
+// text stays. Written out by hand and with few calls: this runs on every check, and njs compiles
+// patterns and calls functions slowly.
+function qtArg(text, value) {
+    var starts = [], ends = [], numbers = [], lowest = 100;
+    for (var i = text.indexOf('%'); i >= 0; i = text.indexOf('%', i + 1)) {
+        var j = i + 1;
+        if (text.charCodeAt(j) === 76) // "L"
+            j++;
+        var c = text.charCodeAt(j) - 48;
+        if (!(c >= 0 && c <= 9))
+            continue;
+        var n = c, d = text.charCodeAt(j + 1) - 48;
+        if (d >= 0 && d <= 9) {
+            n = c * 10 + d;
+            j++;
+        }
+        starts.push(i);
+        ends.push(j + 1);
+        numbers.push(n);
+        if (n < lowest)
+            lowest = n;
+        i = j;
+    }
+    if (lowest === 100)
+        return text;
+    var out = '', last = 0;
+    for (var k = 0; k < starts.length; k++) {
+        if (numbers[k] === lowest) {
+            out += text.substring(last, starts[k]) + value;
+            last = ends[k];
+        }
+    }
+    return out + text.substring(last);
+}
+
+// QString::toLatin1: every UTF-16 unit outside Latin-1 becomes "?" (so two for a character
+// beyond the Basic Multilingual Plane; njs strings index by code point).
+function latin1Bytes(text) {
+    var length = 0, i;
+    for (i = 0; i < text.length; i++)
+        length += text.charCodeAt(i) > 0xffff ? 2 : 1;
+    var bytes = Buffer.alloc(length);
+    var at = 0;
+    for (i = 0; i < text.length; i++) {
+        var c = text.charCodeAt(i);
+        if (c > 0xffff)
+            bytes[at++] = 0x3f;
+        bytes[at++] = c <= 0xff ? c : 0x3f;
+    }
+    return bytes;
+}
+
+// The "verify" value the updater computes for the signed fields (from "a=" up to "&verify=").
+function signatureFor(signedQuery, salt, company) {
+    var text = qtArg(qtArg('%1&key=' + salt, signedQuery), company);
+    // Plain ASCII, the usual case, is the same in UTF-8 (which njs hashes a string as) and Latin-1.
+    var bytes = Buffer.byteLength(text) === text.length ? text : latin1Bytes(text);
+    return crypto.createHash('md5').update(bytes).digest('hex');
+}
+
+function decode(text) {
+    try {
+        return decodeURIComponent(text);
+    } catch (e) {
+        return null;
+    }
+}
+
+// Dotted numbers: "2.10.0.7" -> ["2", "10", "0", "7"]. Only the leading dotted-number part of
+// the text counts ("2.1-beta" is 2.1); none at all is the lowest version.
+function versionParts(text) {
+    text = String(text || '');
+    if (/^\d+(\.\d+)*$/.test(text))
+        return text.split('.');
+    var m = /^\s*(\d+(?:\.\d+)*)/.exec(text);
+    return m === null ? [] : m[1].split('.');
+}
+
+// Compares as numbers of any size; a missing part counts as 0, so 2.0 equals 2.0.0.
+function compareVersions(a, b) {
+    if (a === b)
+        return 0;
+    var pa = versionParts(a), pb = versionParts(b);
+    for (var i = 0; i < pa.length || i < pb.length; i++) {
+        var x = pa[i] || '0', y = pb[i] || '0';
+        if (x.length > 15 || y.length > 15) {
+            x = x.replace(/^0+(?=\d)/, '');
+            y = y.replace(/^0+(?=\d)/, '');
+            if (x.length !== y.length)
+                return x.length < y.length ? -1 : 1;
+            if (x !== y)
+                return x < y ? -1 : 1;
+        } else if (Number(x) !== Number(y)) {
+            return Number(x) < Number(y) ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+// The notes in the asked language: the exact code, then its part before "-" or "_", then the
+// manifest's fallback language, then "en", then the first language the release has.
+function notesFor(notes, lang, fallback) {
+    if (typeof notes === 'string')
+        return notes;
+    if (!notes)
+        return '';
+    if (typeof notes[lang] === 'string')
+        return notes[lang];
+    var cut = lang.indexOf('-');
+    if (cut < 0)
+        cut = lang.indexOf('_');
+    var primary = cut < 0 ? lang.toLowerCase() : lang.substring(0, cut).toLowerCase();
+    if (typeof notes[primary] === 'string')
+        return notes[primary];
+    if (typeof notes[fallback] === 'string')
+        return notes[fallback];
+    if (typeof notes.en === 'string')
+        return notes.en;
+    for (var key in notes)
+        return String(notes[key]);
+    return '';
+}
+
+function reply(r, status, body, outcome) {
+    r.headersOut['Content-Type'] = 'application/json; charset=utf-8';
+    // What a CDN may keep: an answer depends only on its URL and the manifest.
+    r.headersOut['Cache-Control'] = status === 200 || status === 404
+        ? 'public, max-age=' + CACHE_SECONDS : 'no-store';
+    setOutcome(r, status + ' for /update ' + outcome);
+    r.return(status, JSON.stringify(body) + '\n');
+}
+
+function setOutcome(r, text) {
+    try {
+        r.variables.update_outcome = text;
+    } catch (e) {
+        // $update_outcome is not declared: nothing to log into.
+    }
+}
+
+function forbidden(r, query) {
+    r.headersOut['Content-Type'] = 'text/plain; charset=utf-8';
+    r.headersOut['Cache-Control'] = 'no-store';
+    setOutcome(r, '403 for /update with a wrong or missing signature: ' + query);
+    r.return(403, 'wrong signature\n');
+}
+
+// Settings are percent-encoded, since an nginx string cannot hold a "$"; plain text that decodes
+// to itself works too.
+function setting(r, name, fallback) {
+    var value = r.variables[name];
+    if (!value)
+        return fallback;
+    var decoded = decode(value);
+    return decoded === null ? value : decoded;
+}
+
+// The fields of the query the service reads: the first value of each, decoded alone.
+var FIELDS = ['lang', 'pid', 'platform', 'v', 'history', 'package_type'];
+
+function fields(raw) {
+    var result = {};
+    var text = '&' + raw;
+    for (var i = 0; i < FIELDS.length; i++) {
+        var at = text.indexOf('&' + FIELDS[i] + '=');
+        if (at < 0)
+            continue;
+        var from = at + FIELDS[i].length + 2;
+        var to = text.indexOf('&', from);
+        var value = text.substring(from, to < 0 ? text.length : to);
+        if (value.indexOf('%') >= 0)
+            value = decode(value);
+        if (value !== null)
+            result[FIELDS[i]] = value;
+    }
+    return result;
+}
+
+// The entry for a name, else the catch-all "*", else null.
+function entry(object, name) {
+    if (Object.prototype.hasOwnProperty.call(object, name))
+        return object[name];
+    if (Object.prototype.hasOwnProperty.call(object, '*'))
+        return object['*'];
+    return null;
+}
+
+function packageUrl(r, release) {
+    if (release.url)
+        return release.url;
+    var base = setting(r, 'update_base_url', '');
+    if (!base)
+        base = r.variables.scheme + '://' + r.variables.http_host + '/';
+    return base + release.file;
+}
+
+// The decoded query as the updater builds it: "&", the signed fields (and "&history=1"), then
+// "&verify=" and 32 hex digits, then nothing or "&package_type=..."; "history" and
+// "package_type" are never signed. [signed fields, verify] or null.
+function signedPart(query) {
+    var form = /^&([\s\S]*)&verify=([0-9a-f]{32})(?:&package_type=[\s\S]*)?$/.exec(query);
+    return form === null ? null : [form[1], form[2]];
+}
+
+function check(r) {
+    var raw = r.variables.args || '';
+    var query = decode(raw);
+    var signed = signedPart(query || '');
+    if (signed === null)
+        return forbidden(r, query === null ? raw : query);
+    var signedQuery = signed[0];
+    if (signedQuery.endsWith('&history=1'))
+        signedQuery = signedQuery.substring(0, signedQuery.length - '&history=1'.length);
+    var salt = setting(r, 'update_salt', DEFAULT_SALT);
+    var company = setting(r, 'update_company', DEFAULT_COMPANY);
+    if (signed[1] !== signatureFor(signedQuery, salt, company))
+        return forbidden(r, query);
+
+    var asked = fields(raw);
+    var pid = asked.pid || '', platform = asked.platform || '', v = asked.v || '';
+    var lang = asked.lang || '', type = asked.package_type || '';
+    var history = asked.history === '1';
+    var manifest = releases;
+    var products = manifest.products || {};
+    var platforms = entry(products, pid);
+    if (platforms === null)
+        return reply(r, 404, { NeedUpdate: 0, Error: 'unknown product "' + pid + '"' },
+                     'for the unknown product "' + pid + '"');
+    var list = entry(platforms, platform);
+    if (list === null)
+        return reply(r, 404, { NeedUpdate: 0,
+                               Error: 'no platform "' + platform + '" for "' + pid + '"' },
+                     'for the unknown platform "' + platform + '" of "' + pid + '"');
+
+    // Releases are listed newest first (publish writes them so; publish --check insists).
+    var newest = null, i = 0;
+    for (; i < list.length && newest === null; i++) {
+        if ((list[i].packageType || '') === type)
+            newest = list[i];
+    }
+    if (newest === null || compareVersions(newest.version, v) <= 0)
+        return reply(r, 200, { NeedUpdate: 0 }, 'from version ' + v + ' (up to date)');
+
+    var fallback = manifest.fallbackLanguage || 'en';
+    var notes = notesFor(newest.notes, lang, fallback);
+    if (history) {
+        notes = '[' + newest.version + ']\n' + notes;
+        for (; i < list.length; i++) {
+            var older = list[i];
+            if ((older.packageType || '') !== type)
+                continue;
+            if (compareVersions(older.version, v) <= 0)
+                break;
+            notes += '\n\n[' + older.version + ']\n' + notesFor(older.notes, lang, fallback);
+        }
+    }
+    var body = {
+        NeedUpdate: 1,
+        Version: newest.version,
+        DownloadURL: packageUrl(r, newest),
+        FileSize: newest.size,
+        LanchApplication: newest.launch,
+        MD5: newest.md5,
+        'Release Date': newest.date || '',
+        "What's News": notes,
+    };
+    if (newest.signature)
+        body.Signature = newest.signature;
+    return reply(r, 200, body, 'from version ' + v + ' (update offered: ' + newest.version + ')');
+}
+
+export default { check, signatureFor, compareVersions, qtArg, _i: { decode: decode, signedPart: signedPart, fields: fields, entry: entry, notesFor: notesFor, packageUrl: packageUrl, reply: reply, setting: setting } };

@@ -1,0 +1,17 @@
+#include "widetext_win.h"
+
+#include <windows.h>
+
+namespace Platform {
+
+std::wstring toWide(const std::string &text)
+{
+    if (text.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), size);
+    return wide;
+}
+
+} // namespace Platform

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// Checks a publisher signature in minisign's format with libsodium: the key id, the Ed25519
+// signature over the file (over its BLAKE2b-512 digest in the prehashed "ED" form, over the bytes
+// themselves in the legacy "Ed" form) and the global signature over that signature and the trusted
+// comment, which binds the comment to the file.
+class MinisignVerifier
+{
+public:
+    struct PublicKey
+    {
+        QByteArray id; // 8 bytes, as stored
+        QByteArray key; // 32 bytes, Ed25519
+        QString text; // the base64 line it came from
+        bool isValid() const { return id.size() == 8 && key.size() == 32; }
+    };
+
+    MinisignVerifier();
+    ~MinisignVerifier();
+    MinisignVerifier(const MinisignVerifier &) = delete;
+    MinisignVerifier &operator=(const MinisignVerifier &) = delete;
+
+    // A key from the base64 line of a minisign public key file; invalid (and *error set) when the
+    // line is no such key.
+    static PublicKey parsePublicKey(const QString &line, QString *error = nullptr);
+    // The keys built into the program followed by the comma-separated keys of configured, each as
+    // its base64 text, empty entries dropped.
+    static QStringList configuredKeys(const QString &configured);
+    // A key id as minisign prints it (16 upper-case hex digits).
+    static QString keyIdText(const QByteArray &id);
+
+    // Reads the text of a .minisig file; false, with the reason in *error, when it is malformed.
+    bool parse(const QByteArray &signatureText, QString *error = nullptr);
+    bool isPrehashed() const { return m_prehashed; }
+    QByteArray keyId() const { return m_keyId; }
+    // The trusted comment as text (UTF-8); only meaningful after verifyTrustedComment.
+    QString trustedComment() const { return QString::fromUtf8(m_trustedComment); }
+
+    // The first of keys whose id is the signature's, or an invalid key.
+    PublicKey keyFor(const QList<PublicKey> &keys) const;
+
+    // Whether the global signature by key covers this signature and its trusted comment.
+    bool verifyTrustedComment(const PublicKey &key) const;
+
+    // The signature over content fed in pieces; prehashed form only (the legacy form signs the
+    // bytes themselves and needs them whole: use verifyFile).
+    void beginContent();
+    void addContent(QByteArrayView data);
+    bool finishContent(const PublicKey &key);
+
+    // The whole check of a file by key: the key id, the signature over the file and the global
+    // signature. False, with the reason in *error, when any fails.
+    bool verifyFile(const QString &path, const PublicKey &key, QString *error = nullptr);
+
+private:
+    bool verifyDetached(const unsigned char *message, qint64 size, const PublicKey &key) const;
+
+    struct HashState;
+    std::unique_ptr<HashState> m_hash;
+    bool m_prehashed = false;
+    QByteArray m_keyId;
+    QByteArray m_signature;
+    QByteArray m_trustedComment;
+    QByteArray m_globalSignature;
+};
