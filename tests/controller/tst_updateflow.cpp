@@ -2,10 +2,10 @@
 #include "hostpeer.h"
 #include "updateserverprocess.h"
 
-#include "diagnostics/crashtracescope.h"
 #include "app/processmode.h"
 #include "app/workermode.h"
 #include "controller/mainwindow.h"
+#include "diagnostics/crashtracescope.h"
 #include "qmlui/imagesmodule.h"
 #include "qmlui/messagetipbase.h"
 #include "qmlui/rectangleitem.h"
@@ -43,6 +43,39 @@ QStringList traceLabels()
     for (const QString *label : crashTraceList())
         labels << *label;
     return labels;
+}
+
+// Counts log messages holding a text, passing every message on.
+struct LogCounter
+{
+    static inline QString text;
+    static inline int count = 0;
+    static inline QtMessageHandler previous = nullptr;
+
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(text))
+            ++count;
+        if (previous)
+            previous(type, context, message);
+    }
+
+    explicit LogCounter(const QString &counted)
+    {
+        text = counted;
+        count = 0;
+        previous = qInstallMessageHandler(handler);
+    }
+    ~LogCounter() { qInstallMessageHandler(previous); }
+};
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QString text = QString::fromLatin1(status.readAll());
+    return text.section(QStringLiteral("VmRSS:"), 1, 1).section(u'k', 0, 0).trimmed().toLongLong();
 }
 
 QVariantMap decodeBase64Json(const QString &text)
@@ -165,6 +198,7 @@ private slots:
     void handOffFailureStartsNothing();
     void secondCheckDuringTheUpdateChangesNothing_data();
     void secondCheckDuringTheUpdateChangesNothing();
+    void commandsWhileTheOfferIsOpenOpenNoSecondDialog();
     void lateAnswerAfterLatestVersionTipIsIgnored();
     void failedManualCheckShowsFailureBox_data();
     void failedManualCheckShowsFailureBox();
@@ -629,6 +663,39 @@ void tst_UpdateFlow::secondCheckDuringTheUpdateChangesNothing()
     QVERIFY(!QFile::exists(newerPackage));
     QVERIFY(!QFile::exists(newerPackage + QStringLiteral("_0")));
     QCOMPARE(controller.host.codes().count(QStringLiteral("isUpdateReminder")), 1);
+}
+
+// A host that sends "setUpdate" again and again while the offer is on screen gets one dialog, and
+// the updater stays as it is.
+void tst_UpdateFlow::commandsWhileTheOfferIsOpenOpenNoSecondDialog()
+{
+    Controller controller(m_launcherSource);
+    LogCounter ignored(QStringLiteral("The update command came while an update is in progress"));
+    qint64 before = 0;
+    qint64 after = 0;
+    controller.driver.press(
+        QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonLeft"), [&](MessageTipBase *) {
+            before = residentKiB();
+            for (int i = 0; i < 100; ++i)
+                controller.host.send(updateCommand(m_newerServer.updateAddress()));
+            QTRY_COMPARE_WITH_TIMEOUT(ignored.count, 100, 30000);
+            after = residentKiB();
+        });
+    QVERIFY(controller.connected());
+    controller.host.send(updateCommand(m_server.updateAddress()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 30000);
+    qInfo().noquote() << QStringLiteral("100 update commands while the offer is open: resident "
+                                        "memory %1 MiB before, %2 MiB after")
+                             .arg(before / 1024.0, 0, 'f', 1)
+                             .arg(after / 1024.0, 0, 'f', 1);
+    QCOMPARE(controller.driver.pressed, QStringList { QStringLiteral("UpdateInfoBox") });
+    QCOMPARE(controller.host.codes().count(QStringLiteral("isUpdateReminder")), 1);
+    int infoBoxes = 0;
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets)
+        infoBoxes += QLatin1String(widget->metaObject()->className()) == "UpdateInfoBox";
+    QCOMPARE(infoBoxes, 0);
 }
 
 void tst_UpdateFlow::lateAnswerAfterLatestVersionTipIsIgnored()
