@@ -1,6 +1,7 @@
 #include "setuprunner.h"
 
 #include "packagecheck.h"
+#include "signaturecheck.h"
 #include "systemprocess.h"
 
 #include <QDeadlineTimer>
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+
+#include <optional>
+#include <vector>
 
 namespace {
 bool isFile(const QString &path)
@@ -38,7 +42,8 @@ int SetupRunner::run(const RunnerArguments &arguments)
                                                "will be started again")
                                     .arg(arguments.packagePath);
 
-    const bool checked = arguments.handOff.contains(QStringLiteral("md5"));
+    const bool checked = arguments.handOff.contains(QStringLiteral("md5"))
+        || !arguments.signature.isEmpty();
     Platform::PinnedFile package;
     QString refusal;
     if (packagePresent && checked) {
@@ -77,10 +82,23 @@ Platform::PinnedFile SetupRunner::openCheckedPackage(const RunnerArguments &argu
         return package;
     }
     Md5Check md5(arguments.md5);
-    if (!checkOpenPackage(package, { &md5 }, reason))
+    std::vector<PackageCheck *> checks;
+    if (!arguments.md5.isEmpty())
+        checks.push_back(&md5);
+    std::optional<SignatureCheck> signature;
+    if (!arguments.signature.isEmpty())
+        checks.push_back(&signature.emplace(arguments.signature, arguments.publicKey));
+    else
+        qInfo().noquote() << QStringLiteral("the package is not signature-checked");
+    if (!checkOpenPackage(package, checks, reason))
         return {};
-    qInfo().noquote() << QStringLiteral("the package is held open and its MD5 digest %1 matches")
-                             .arg(arguments.md5.toLower());
+    if (!arguments.md5.isEmpty())
+        qInfo().noquote() << QStringLiteral("the package is held open and its MD5 digest %1 "
+                                            "matches")
+                                 .arg(arguments.md5.toLower());
+    if (signature)
+        qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2")
+                                 .arg(arguments.packagePath, signature->keyId());
     return package;
 }
 

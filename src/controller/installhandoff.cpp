@@ -81,10 +81,7 @@ PackageCheck::Outcome InstallHandoff::checkPackage(const QString &path, const QS
             qWarning().noquote() << "The package signature does not parse:" << error;
             return PackageCheck::SignatureWrong;
         }
-        QList<MinisignVerifier::PublicKey> keys;
-        for (const QString &line : publicKeys)
-            keys << MinisignVerifier::parsePublicKey(line);
-        key = verifier.keyFor(keys);
+        key = verifier.keyFor(MinisignVerifier::parsePublicKeys(publicKeys));
     }
     QString md5;
     QString detail;

@@ -172,6 +172,8 @@ void MainWindow::onCheck()
         box, &LoadingBox::buttonEvent, box,
         [this](MessageTipBase::ButtonType) { quitApplication(); }, Qt::DirectConnection);
     box->setBoxSize(520, 200);
+    // The user asked for this check: its box, and the answer after it, take the keyboard focus.
+    box->setTakesFocus(true);
 
     connect(&m_checkTimer, &QTimer::timeout, this, &MainWindow::onCheckTimeOut,
             Qt::UniqueConnection);
@@ -473,6 +475,7 @@ void MainWindow::onShowReDownloadBox()
         m_reDownloadBox->setBoxSize(520, 200);
         m_reDownloadBox->setButtonLeftText(QObject::tr("Retry"));
         m_reDownloadBox->setButtonRightText(QObject::tr("Quit"));
+        m_reDownloadBox->setDefaultButton(MessageTipBase::ButtonLeft);
         m_reDownloadBox->setContextText(QObject::tr("Download failed!"));
         m_reDownloadBox->setContext2Text(
             QObject::tr("Please make sure your network connection is working and try again."));
@@ -550,9 +553,9 @@ PackageCheck::Outcome MainWindow::checkPackage(const QString &path, const QVaria
     m_packageSignature.clear();
     m_packageKey.clear();
     const QString signature = info.value(QStringLiteral("Signature")).toString();
-    const PackageCheck::Outcome outcome = InstallHandoff::checkPackage(
-        path, info.value(QStringLiteral("MD5")).toString(), signature,
-        m_updateManager.publicKeys, &m_packageKey);
+    const PackageCheck::Outcome outcome
+        = InstallHandoff::checkPackage(path, info.value(QStringLiteral("MD5")).toString(),
+                                       signature, m_updateManager.publicKeys, &m_packageKey);
     if (outcome == PackageCheck::Verified && !m_packageKey.isEmpty())
         m_packageSignature = signature;
     return outcome;
@@ -564,8 +567,8 @@ void MainWindow::rejectUnverifiedPackage(const QVariantHash &info)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::rejectUnverifiedPackage"));
     const QString path = getInstallPackagePath(info);
-    qWarning().noquote() << QStringLiteral("The package \"%1\" is deleted; nothing is installed")
-                                .arg(path);
+    qWarning().noquote()
+        << QStringLiteral("The package \"%1\" is deleted; nothing is installed").arg(path);
     QFile::remove(path);
     m_isFinished = true;
     QTimer::singleShot(m_options.dialogDelay, this, [this, info] {

@@ -17,8 +17,8 @@ const QByteArray trustedPrefix = QByteArrayLiteral("trusted comment: ");
 
 QByteArray decodeBase64(const QByteArray &text, int expectedSize)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(text.trimmed(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != expectedSize)
         return {};
     return decoded.decoded;
@@ -54,15 +54,29 @@ MinisignVerifier::~MinisignVerifier() = default;
 
 MinisignVerifier::PublicKey MinisignVerifier::parsePublicKey(const QString &line, QString *error)
 {
-    const QByteArray decoded = decodeBase64(line.toLatin1(),
-                                            AlgorithmBytes + KeyIdBytes + crypto_sign_PUBLICKEYBYTES);
+    const QByteArray decoded
+        = decodeBase64(line.toLatin1(), AlgorithmBytes + KeyIdBytes + crypto_sign_PUBLICKEYBYTES);
     if (decoded.isEmpty() || !decoded.startsWith("Ed")) {
-        setError(error, QStringLiteral("\"%1\" is not the base64 line of a minisign public key")
-                            .arg(line.trimmed()));
+        setError(error,
+                 QStringLiteral("\"%1\" is not the base64 line of a minisign public key")
+                     .arg(line.trimmed()));
         return {};
     }
     return { decoded.mid(AlgorithmBytes, KeyIdBytes), decoded.mid(AlgorithmBytes + KeyIdBytes),
              line.trimmed() };
+}
+
+QList<MinisignVerifier::PublicKey> MinisignVerifier::parsePublicKeys(const QStringList &lines,
+                                                                     QStringList *errors)
+{
+    QList<PublicKey> keys;
+    for (const QString &line : lines) {
+        QString error;
+        keys << parsePublicKey(line, &error);
+        if (!error.isEmpty() && errors)
+            *errors << error;
+    }
+    return keys;
 }
 
 QStringList MinisignVerifier::configuredKeys(const QString &configured)
@@ -117,8 +131,9 @@ bool MinisignVerifier::parse(const QByteArray &signatureText, QString *error)
     }
     const QByteArray algorithm = signature.left(AlgorithmBytes);
     if (algorithm != "ED" && algorithm != "Ed") {
-        setError(error, QStringLiteral("unknown signature algorithm \"%1\"")
-                            .arg(QString::fromLatin1(algorithm.toHex())));
+        setError(error,
+                 QStringLiteral("unknown signature algorithm \"%1\"")
+                     .arg(QString::fromLatin1(algorithm.toHex())));
         return false;
     }
     m_prehashed = algorithm == "ED";
@@ -165,8 +180,7 @@ void MinisignVerifier::beginContent()
 
 void MinisignVerifier::addContent(QByteArrayView data)
 {
-    crypto_generichash_update(&m_hash->state,
-                              reinterpret_cast<const unsigned char *>(data.data()),
+    crypto_generichash_update(&m_hash->state, reinterpret_cast<const unsigned char *>(data.data()),
                               static_cast<unsigned long long>(data.size()));
 }
 
@@ -178,11 +192,21 @@ bool MinisignVerifier::finishContent(const PublicKey &key)
         && verifyTrustedComment(key);
 }
 
+bool MinisignVerifier::verifyContent(QByteArrayView content, const PublicKey &key) const
+{
+    static const unsigned char empty = 0;
+    const auto *data = content.isEmpty() ? &empty
+                                         : reinterpret_cast<const unsigned char *>(content.data());
+    return !m_prehashed && key.id == m_keyId && verifyDetached(data, content.size(), key)
+        && verifyTrustedComment(key);
+}
+
 bool MinisignVerifier::verifyFile(const QString &path, const PublicKey &key, QString *error)
 {
     if (!key.isValid() || key.id != m_keyId) {
-        setError(error, QStringLiteral("the signature was made by key %1, not by the key given")
-                            .arg(keyIdText(m_keyId)));
+        setError(error,
+                 QStringLiteral("the signature was made by key %1, not by the key given")
+                     .arg(keyIdText(m_keyId)));
         return false;
     }
     QFile file(path);

@@ -31,6 +31,9 @@ public:
     // A key from the base64 line of a minisign public key file; invalid (and *error set) when the
     // line is no such key.
     static PublicKey parsePublicKey(const QString &line, QString *error = nullptr);
+    // Each of lines as a key, an unusable one as an invalid key with its reason in *errors.
+    static QList<PublicKey> parsePublicKeys(const QStringList &lines,
+                                            QStringList *errors = nullptr);
     // The keys built into the program followed by the comma-separated keys of configured, each as
     // its base64 text, empty entries dropped.
     static QStringList configuredKeys(const QString &configured);
@@ -55,6 +58,8 @@ public:
     void beginContent();
     void addContent(QByteArrayView data);
     bool finishContent(const PublicKey &key);
+    // The legacy form's check over the whole content at once.
+    bool verifyContent(QByteArrayView content, const PublicKey &key) const;
 
     // The whole check of a file by key: the key id, the signature over the file and the global
     // signature. False, with the reason in *error, when any fails.

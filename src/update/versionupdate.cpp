@@ -141,13 +141,11 @@ QString VersionUpdate::signatureProblem(const QVariantHash &reply, const QString
     QString error;
     if (!verifier.parse(text.toUtf8(), &error))
         return QStringLiteral("the signature does not parse: %1").arg(error);
-    QList<MinisignVerifier::PublicKey> keys;
-    for (const QString &line : publicKeys) {
-        const MinisignVerifier::PublicKey key = MinisignVerifier::parsePublicKey(line, &error);
-        if (!key.isValid())
-            qWarning().noquote() << "A configured publisher key is unusable:" << error;
-        keys << key;
-    }
+    QStringList unusable;
+    const QList<MinisignVerifier::PublicKey> keys
+        = MinisignVerifier::parsePublicKeys(publicKeys, &unusable);
+    for (const QString &reason : std::as_const(unusable))
+        qWarning().noquote() << "A configured publisher key is unusable:" << reason;
     const MinisignVerifier::PublicKey key = verifier.keyFor(keys);
     const QString keyId = MinisignVerifier::keyIdText(verifier.keyId());
     if (!key.isValid())

@@ -1,5 +1,7 @@
 #include "dialogdriver.h"
 #include "hostpeer.h"
+#include "minisignfixture.h"
+#include "rawhttpserver.h"
 #include "updateserverprocess.h"
 
 #include "app/processmode.h"
@@ -10,6 +12,7 @@
 #include "qmlui/messagetipbase.h"
 #include "qmlui/rectangleitem.h"
 #include "update/updatemanager.h"
+#include "update/versionupdate.h"
 #include "update/workingfolder.h"
 
 #include <QCryptographicHash>
@@ -129,9 +132,18 @@ private:
     UpdateServerProcess m_oldReleaseServer;
     UpdateServerProcess m_slowServer;
     UpdateServerProcess m_newerServer;
-    UpdateServerProcess m_unsafeNameServer;
+    // Answers with a package name holding "..", which publishing would refuse.
+    RawHttpServer m_unsafeNameServer;
     QByteArray m_package;
     QString m_launcherSource;
+    std::unique_ptr<MinisignFixture> m_minisign;
+    QString m_vendorKey;
+    QString m_otherKey;
+
+    // A release folder <name>/ with Tool.exe, its .minisig made as the variant says, and the
+    // config <name>.json offering it as version; returns the config's path.
+    QString signedRelease(const QString &name, const QString &variant, const QString &version);
+    QByteArray lyingOffer(const QString &name, const QString &version) const;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString packagePath() const
@@ -202,6 +214,8 @@ private slots:
     void lateAnswerAfterLatestVersionTipIsIgnored();
     void failedManualCheckShowsFailureBox_data();
     void failedManualCheckShowsFailureBox();
+    void signedUpdate_data();
+    void signedUpdate();
 };
 
 void tst_UpdateFlow::initTestCase()
@@ -249,10 +263,82 @@ void tst_UpdateFlow::initTestCase()
                         { { QStringLiteral("version"), QStringLiteral("2.0.2") } }));
     QVERIFY(m_newerServer.start(path(QStringLiteral("newer.json"))));
     // A package name holding ".." makes the answer one that offers nothing.
-    QVERIFY(writeFile(path(QStringLiteral("release/Tool..exe")), "other bytes"));
-    QVERIFY(writeConfig(QStringLiteral("unsafe.json"),
-                        { { QStringLiteral("package"), QStringLiteral("release/Tool..exe") } }));
-    QVERIFY(m_unsafeNameServer.start(path(QStringLiteral("unsafe.json"))));
+    QVERIFY(m_unsafeNameServer.listen());
+    m_unsafeNameServer.setReply(
+        "/update",
+        RawHttpServer::reply(200, "OK",
+                             R"({"NeedUpdate":1,"Version":"2.0.1","LanchApplication":"Tool..exe",)"
+                             R"("MD5":"0123456789abcdef0123456789abcdef",)"
+                             R"("DownloadURL":"http://127.0.0.1:9/x","FileSize":1})"));
+
+    m_minisign = std::make_unique<MinisignFixture>(m_dir.path());
+    m_vendorKey = m_minisign->makeKey(QStringLiteral("vendor"));
+    m_otherKey = m_minisign->makeKey(QStringLiteral("other"));
+    QVERIFY(!m_vendorKey.isEmpty() && !m_otherKey.isEmpty());
+}
+
+// The answer for the signed release made by signedRelease, whatever the host's version.
+QByteArray tst_UpdateFlow::lyingOffer(const QString &name, const QString &version) const
+{
+    QFile package(path(name + QStringLiteral("/Tool.exe")));
+    QFile signature(package.fileName() + QStringLiteral(".minisig"));
+    if (!package.open(QIODevice::ReadOnly) || !signature.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = package.readAll();
+    const QJsonObject offer {
+        { QStringLiteral("NeedUpdate"), 1 },
+        { QStringLiteral("Version"), version },
+        { QStringLiteral("LanchApplication"), QStringLiteral("Tool.exe") },
+        { QStringLiteral("MD5"),
+          QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()) },
+        { QStringLiteral("FileSize"), bytes.size() },
+        { QStringLiteral("DownloadURL"), QStringLiteral("http://127.0.0.1:9/Tool.exe") },
+        { QStringLiteral("Signature"), QString::fromUtf8(signature.readAll()) },
+    };
+    return QJsonDocument(offer).toJson(QJsonDocument::Compact);
+}
+
+QString tst_UpdateFlow::signedRelease(const QString &name, const QString &variant,
+                                      const QString &version)
+{
+    const QString folder = path(name);
+    const QString package = folder + QStringLiteral("/Tool.exe");
+    if (!QDir().mkpath(folder) || !writeFile(package, m_package))
+        return {};
+    const QString signer = variant.startsWith(QLatin1String("other key"))
+        ? QStringLiteral("other")
+        : QStringLiteral("vendor");
+    QString comment = QStringLiteral("file:Tool.exe version:%1").arg(version);
+    if (variant == QLatin1String("other version"))
+        comment = QStringLiteral("file:Tool.exe version:2.0.0");
+    else if (variant == QLatin1String("other file"))
+        comment = QStringLiteral("file:Helper.exe version:%1").arg(version);
+    QByteArray signature = m_minisign->sign(signer, package, comment);
+    QList<QByteArray> lines = signature.split('\n');
+    if (variant == QLatin1String("other key, vendor's key id")) {
+        // Another key's signature that claims to be the vendor's.
+        QByteArray raw = QByteArray::fromBase64(lines.at(1));
+        raw.replace(2, 8, QByteArray::fromBase64(m_vendorKey.toLatin1()).mid(2, 8));
+        lines[1] = raw.toBase64();
+    } else if (variant == QLatin1String("garbled")) {
+        lines[1].replace(12, 6, "%%%%%%");
+    }
+    signature = lines.join('\n');
+    if (variant == QLatin1String("truncated"))
+        signature.truncate(signature.size() / 2);
+    if (variant == QLatin1String("unsigned"))
+        QFile::remove(package + QStringLiteral(".minisig"));
+    else if (!writeFile(package + QStringLiteral(".minisig"), signature))
+        return {};
+    // The package and so its MD5 are replaced, its old signature stays.
+    if (variant == QLatin1String("replaced") && !writeFile(package, m_package + "tampered"))
+        return {};
+    const QString config = name + QStringLiteral(".json");
+    if (!writeConfig(config,
+                     { { QStringLiteral("version"), version },
+                       { QStringLiteral("package"), name + QStringLiteral("/Tool.exe") } }))
+        return {};
+    return path(config);
 }
 
 void tst_UpdateFlow::init()
@@ -642,7 +728,7 @@ void tst_UpdateFlow::secondCheckDuringTheUpdateChangesNothing()
     } else {
         const QString server = second == QLatin1String("newer") ? m_newerServer.updateAddress()
             : second == QLatin1String("none")                   ? m_oldReleaseServer.updateAddress()
-                                              : m_unsafeNameServer.updateAddress();
+                                              : m_unsafeNameServer.url(QStringLiteral("/update")).toString();
         QVariantMap again = updateCommand(server);
         again.insert(QStringLiteral("isDirectInstallation"), !direct);
         again.insert(QStringLiteral("isMandatoryCheck"), second != QLatin1String("none"));
@@ -758,6 +844,149 @@ void tst_UpdateFlow::failedManualCheckShowsFailureBox()
     QVERIFY(controller.quits.first().contains(
         QStringLiteral("MainWindow::onShowCheckFailedTip------1")));
     QVERIFY(!DialogDriver::visibleDialog(QStringLiteral("LoadingBox")));
+}
+
+void tst_UpdateFlow::signedUpdate_data()
+{
+    QTest::addColumn<QString>("keys"); // configured, comma-separated names
+    QTest::addColumn<QString>("variant"); // of the release and its signature
+    QTest::addColumn<QString>("version"); // offered
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<bool>("present"); // the package is already downloaded
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QString>("shown"); // the last box's text; empty: none
+    QTest::addColumn<bool>("launched"); // also: "closeApp" sent
+    QTest::addColumn<bool>("remains"); // the package is on disk at the end
+
+    const QString done = QStringLiteral("Download Complete!");
+    const QString unverified
+        = QStringLiteral("The update could not be verified. Nothing was installed.");
+    const QString failed
+        = QStringLiteral("Please make sure your network connection is working and try again.");
+    const QString v = kOffered;
+    QTest::newRow("good signature")
+        << "vendor"
+        << "good" << v << "1.4.2.7" << false << true << done << true << true;
+    QTest::newRow("two keys, the second signs")
+        << "other,vendor"
+        << "good" << v << "1.4.2.7" << false << true << done << true << true;
+    QTest::newRow("no key configured: as before")
+        << ""
+        << "unsigned" << v << "1.4.2.7" << false << true << done << true << true;
+    QTest::newRow("package and MD5 replaced together, old signature")
+        << "vendor"
+        << "replaced" << v << "1.4.2.7" << false << true << unverified << false << false;
+    QTest::newRow("the same, package already downloaded")
+        << "vendor"
+        << "replaced" << v << "1.4.2.7" << true << true << unverified << false << false;
+    QTest::newRow("another key") << "vendor"
+                                 << "other key" << v << "1.4.2.7" << false << true << failed
+                                 << false << false;
+    QTest::newRow("another key, silent check")
+        << "vendor"
+        << "other key" << v << "1.4.2.7" << false << false << "" << false << false;
+    QTest::newRow("another key claiming the vendor's key id")
+        << "vendor"
+        << "other key, vendor's key id" << v << "1.4.2.7" << false << true << failed << false
+        << false;
+    QTest::newRow("trusted comment names another version")
+        << "vendor"
+        << "other version" << v << "1.4.2.7" << false << true << failed << false << false;
+    QTest::newRow("trusted comment names another file")
+        << "vendor"
+        << "other file" << v << "1.4.2.7" << false << true << failed << false << false;
+    // The server counts 2.0.1.0 as newer than 2.0.1; they are the same version.
+    QTest::newRow("version not newer than the host's")
+        << "vendor"
+        << "good"
+        << "2.0.1.0"
+        << "2.0.1" << false << true << failed << false << false;
+    QTest::newRow("configured key, no signature in the answer")
+        << "vendor"
+        << "unsigned" << v << "1.4.2.7" << false << true << failed << false << false;
+    QTest::newRow("truncated signature")
+        << "vendor"
+        << "truncated" << v << "1.4.2.7" << false << true << failed << false << false;
+    QTest::newRow("garbled signature")
+        << "vendor"
+        << "garbled" << v << "1.4.2.7" << false << true << failed << false << false;
+}
+
+void tst_UpdateFlow::signedUpdate()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, variant);
+    QFETCH(QString, version);
+    QFETCH(QString, installed);
+    QFETCH(bool, present);
+    QFETCH(bool, manual);
+    QFETCH(QString, shown);
+    QFETCH(bool, launched);
+    QFETCH(bool, remains);
+    const QString release
+        = QStringLiteral("signed-%1")
+              .arg(QTest::currentDataTag())
+              .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    const QString config = signedRelease(release, variant, version);
+    QVERIFY(!config.isEmpty());
+    UpdateServerProcess server;
+    QVERIFY(server.start(config));
+    QString address = server.updateAddress();
+    // The service offers only newer releases, so a lying server offers one that is not.
+    RawHttpServer liar;
+    if (!VersionUpdate::isNewerVersion(version, installed)) {
+        QVERIFY(liar.listen());
+        liar.setReply("/update", RawHttpServer::reply(200, "OK", lyingOffer(release, version)));
+        address = liar.url(QStringLiteral("/update")).toString();
+    }
+    const QString package = WorkingFolder::path() + QStringLiteral("/Tool") + version + ".exe";
+    QFile::remove(package);
+    if (present)
+        QVERIFY(writeFile(package, m_package + "tampered"));
+
+    Controller controller(m_launcherSource);
+    QStringList configured;
+    for (const QString &name : keys.split(u',', Qt::SkipEmptyParts))
+        configured << (name == QLatin1String("vendor") ? m_vendorKey : m_otherKey);
+    controller.window->m_updateManager.publicKeys = configured;
+    const bool offered = shown
+            != QLatin1String("Please make sure your network connection is working and try again.")
+        && manual;
+    QString lastText;
+    if (offered)
+        controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+    if (!shown.isEmpty())
+        controller.driver.press(
+            QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+            [&](MessageTipBase *box) { lastText = DialogDriver::viewText(box, "contextText"); });
+    QVERIFY(controller.connected());
+    QVariantMap command = updateCommand(address, installed);
+    command.insert(QStringLiteral("isCheck"), manual);
+    controller.host.send(command);
+
+    if (launched)
+        QTRY_VERIFY_WITH_TIMEOUT(controller.host.codes().contains(QStringLiteral("closeApp")),
+                                 60000);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 60000);
+    QVERIFY(controller.driver.isDone());
+    QCOMPARE(lastText.trimmed(), shown);
+    // The detached launcher records its start on its own time.
+    QTRY_COMPARE(launcherStarts().size(), launched ? 1 : 0);
+    QCOMPARE(controller.host.codes().contains(QStringLiteral("closeApp")), launched);
+    QCOMPARE(QFile::exists(package), remains);
+    QVERIFY(!QFile::exists(package + QStringLiteral("_0")));
+    if (!launched)
+        return;
+    // The launcher gets the signature and the key that verified it, to check again.
+    const QVariantMap check = decodeBase64Json(launcherStarts().first().split(u' ').at(5));
+    QCOMPARE(check.value(QStringLiteral("publicKey")).toString(),
+             keys.isEmpty() ? QString() : m_vendorKey);
+    QCOMPARE(check.value(QStringLiteral("signature"))
+                 .toString()
+                 .contains(QStringLiteral("trusted comment: file:Tool.exe version:") + version),
+             !keys.isEmpty());
+    QFile::remove(package);
 }
 
 int main(int argc, char *argv[])

@@ -1,4 +1,5 @@
 #include "platform/pinnedfile.h"
+#include "minisignfixture.h"
 #include "runnerarguments.h"
 #include "setuprunner.h"
 
@@ -439,6 +440,64 @@ private slots:
         QTRY_COMPARE(recorded(),
                      QStringList({ QStringLiteral("script-host"), QStringLiteral("Setup.exe"),
                                    QStringLiteral("Host") }));
+    }
+
+    // The signature the updater verified is checked again on the file about to run.
+    void signatureCheckedAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expectedCode");
+        QTest::addColumn<QStringList>("expectedRecord");
+        QTest::addColumn<QString>("logText");
+        const QStringList both { QStringLiteral("Signed.exe"), QStringLiteral("Host") };
+        QTest::newRow("good") << "" << int(SetupRunner::Success) << both
+                              << "Package signature verified";
+        QTest::newRow("package altered after the updater's check")
+            << "altered" << int(SetupRunner::PackageRefused)
+            << QStringList { QStringLiteral("Host") } << "is refused: its signature";
+        QTest::newRow("wrong key")
+            << "other key" << int(SetupRunner::PackageRefused)
+            << QStringList { QStringLiteral("Host") } << "is refused: its signature";
+        QTest::newRow("garbled key")
+            << "garbled key" << int(SetupRunner::PackageRefused)
+            << QStringList { QStringLiteral("Host") } << "is refused: its signature";
+    }
+
+    void signatureCheckedAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, expectedCode);
+        QFETCH(QStringList, expectedRecord);
+        QFETCH(QString, logText);
+        MinisignFixture minisign(m_dir.path());
+        const QString vendorKey = minisign.makeKey(QStringLiteral("vendor"));
+        const QString otherKey = minisign.makeKey(QStringLiteral("other"));
+        const QString package = m_dir.filePath(QStringLiteral("Signed.exe"));
+        QFile::remove(package);
+        QVERIFY(QFile::copy(m_package, package));
+        const QByteArray signature = minisign.sign(QStringLiteral("vendor"), package,
+                                                   QStringLiteral("file:Signed.exe version:2.0"));
+        QVERIFY(!signature.isEmpty());
+        if (change == "altered") {
+            QFile file(package);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("tail");
+        }
+        QString key = vendorKey;
+        if (change == "other key")
+            key = otherKey;
+        else if (change == "garbled key")
+            key = vendorKey.left(20);
+        // The digest goes along as the updater writes it, so only the signature can fail.
+        const QStringList args = handOff(package, m_host, 5000,
+                                         { { QStringLiteral("signature"), QString::fromUtf8(signature) },
+                                           { QStringLiteral("publicKey"), key } });
+        QProcess runner;
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), args);
+        runner.start();
+        finish(runner, expectedCode);
+        QTRY_COMPARE(recorded(), expectedRecord);
+        QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
     }
 
     void badCommandLineStartsNothing()

@@ -9,7 +9,8 @@
 class MinisignFixture
 {
 public:
-    explicit MinisignFixture(const QString &folder, const QString &program = QStringLiteral(MINISIGN_PATH))
+    explicit MinisignFixture(const QString &folder,
+                             const QString &program = QStringLiteral(MINISIGN_PATH))
         : m_folder(folder)
         , m_program(program)
     {
@@ -20,7 +21,8 @@ public:
     {
         const QString pub = file(name + QStringLiteral(".pub"));
         if (!run({ QStringLiteral("-G"), QStringLiteral("-f"), QStringLiteral("-W"),
-                   QStringLiteral("-p"), pub, QStringLiteral("-s"), file(name + QStringLiteral(".key")) }))
+                   QStringLiteral("-p"), pub, QStringLiteral("-s"),
+                   file(name + QStringLiteral(".key")) }))
             return {};
         QFile in(pub);
         if (!in.open(QIODevice::ReadOnly))
@@ -33,9 +35,15 @@ public:
                     bool legacy = false)
     {
         const QString signature = path + QStringLiteral(".minisig");
-        QStringList args { QStringLiteral("-S"), QStringLiteral("-s"), file(key + QStringLiteral(".key")),
-                           QStringLiteral("-m"), path, QStringLiteral("-x"), signature,
-                           QStringLiteral("-t"), trustedComment };
+        QStringList args { QStringLiteral("-S"),
+                           QStringLiteral("-s"),
+                           file(key + QStringLiteral(".key")),
+                           QStringLiteral("-m"),
+                           path,
+                           QStringLiteral("-x"),
+                           signature,
+                           QStringLiteral("-t"),
+                           trustedComment };
         if (legacy)
             args << QStringLiteral("-l");
         QFile::remove(signature);

@@ -76,8 +76,8 @@ void tst_MinisignVerifier::publicKey_data()
     QTest::newRow("not base64") << "%1*" << false;
     QTest::newRow("empty") << "" << false;
     // The right length, but no "Ed" in front: 42 zero bytes.
-    QTest::newRow("wrong algorithm") << QString::fromLatin1(QByteArray(42, '\0').toBase64())
-                                     << false;
+    QTest::newRow("wrong algorithm")
+        << QString::fromLatin1(QByteArray(42, '\0').toBase64()) << false;
 }
 
 void tst_MinisignVerifier::publicKey()
@@ -112,7 +112,8 @@ void tst_MinisignVerifier::malformedSignature()
     QFETCH(QString, change);
     const QString file = path(QStringLiteral("malformed"));
     QVERIFY(writeFile(file, "content"));
-    const QByteArray good = m_minisign->sign(QStringLiteral("vendor"), file, QStringLiteral("file:x"));
+    const QByteArray good
+        = m_minisign->sign(QStringLiteral("vendor"), file, QStringLiteral("file:x"));
     const QByteArray signatureLine = good.split('\n').at(1);
     QByteArray text;
     if (change == "three lines")
@@ -143,12 +144,18 @@ void tst_MinisignVerifier::verifyFile_data()
 
     for (const bool legacy : { false, true }) {
         const char *form = legacy ? "legacy Ed: " : "prehashed ED: ";
-        QTest::addRow("%sgood", form) << legacy << "vendor" << "" << true;
-        QTest::addRow("%sempty file", form) << legacy << "vendor" << "empty" << true;
-        QTest::addRow("%spackage altered", form) << legacy << "vendor" << "altered" << false;
-        QTest::addRow("%ssigned by another key", form) << legacy << "other" << "" << false;
-        QTest::addRow("%strusted comment edited", form) << legacy << "vendor" << "comment" << false;
-        QTest::addRow("%ssignature bytes flipped", form) << legacy << "vendor" << "flipped" << false;
+        QTest::addRow("%sgood", form) << legacy << "vendor"
+                                      << "" << true;
+        QTest::addRow("%sempty file", form) << legacy << "vendor"
+                                            << "empty" << true;
+        QTest::addRow("%spackage altered", form) << legacy << "vendor"
+                                                 << "altered" << false;
+        QTest::addRow("%ssigned by another key", form) << legacy << "other"
+                                                       << "" << false;
+        QTest::addRow("%strusted comment edited", form) << legacy << "vendor"
+                                                        << "comment" << false;
+        QTest::addRow("%ssignature bytes flipped", form) << legacy << "vendor"
+                                                         << "flipped" << false;
     }
 }
 
@@ -160,8 +167,8 @@ void tst_MinisignVerifier::verifyFile()
     QFETCH(bool, verified);
     const QString file = path(QStringLiteral("package.exe"));
     QVERIFY(writeFile(file, change == "empty" ? QByteArray() : m_content));
-    QByteArray text = m_minisign->sign(signer, file,
-                                       QStringLiteral("file:package.exe version:2.0.1"), legacy);
+    QByteArray text
+        = m_minisign->sign(signer, file, QStringLiteral("file:package.exe version:2.0.1"), legacy);
     QVERIFY(!text.isEmpty());
     if (change == "altered") {
         QByteArray altered = m_content;
@@ -186,8 +193,8 @@ void tst_MinisignVerifier::verifyFile()
     QString error;
     QCOMPARE(verifier.verifyFile(file, key, &error), verified);
     QCOMPARE(error.isEmpty(), verified);
-    QCOMPARE(verifier.verifyTrustedComment(key), signer == "vendor" && change != "comment"
-                                                     && change != "flipped");
+    QCOMPARE(verifier.verifyTrustedComment(key),
+             signer == "vendor" && change != "comment" && change != "flipped");
 }
 
 void tst_MinisignVerifier::packageCheck_data()
@@ -222,8 +229,8 @@ void tst_MinisignVerifier::packageCheck()
     QFETCH(int, outcome);
     const QString file = path(QStringLiteral("checked.exe"));
     QVERIFY(writeFile(file, m_content));
-    const QByteArray text
-        = m_minisign->sign(QStringLiteral("vendor"), file, QStringLiteral("file:checked.exe"), legacy);
+    const QByteArray text = m_minisign->sign(QStringLiteral("vendor"), file,
+                                             QStringLiteral("file:checked.exe"), legacy);
     QString md5 = md5Of(m_content);
     if (change == "upper") {
         md5 = md5.toUpper();

@@ -56,39 +56,69 @@ private slots:
         QTest::addColumn<QString>("refusal"); // empty: offered
 
         const QString good = "file:setup.exe version:2.0.1";
-        QTest::newRow("good") << "vendor" << good << "" << "1.4.2.7" << "";
+        QTest::newRow("good") << "vendor" << good << ""
+                              << "1.4.2.7"
+                              << "";
         QTest::newRow("default comment with a tab and a time stamp")
-            << "vendor" << "timestamp:1797108468\tfile:setup.exe version:2.0.1" << ""
-            << "2.0" << "";
-        QTest::newRow("two keys, the second signs")
-            << "vendor" << good << "two keys" << "1.4.2.7" << "";
+            << "vendor"
+            << "timestamp:1797108468\tfile:setup.exe version:2.0.1"
+            << ""
+            << "2.0"
+            << "";
+        QTest::newRow("two keys, the second signs") << "vendor" << good << "two keys"
+                                                    << "1.4.2.7"
+                                                    << "";
         QTest::newRow("no key configured, no signature") << "vendor" << good << "no key, unsigned"
-                                                         << "1.4.2.7" << "";
-        QTest::newRow("no signature")
-            << "vendor" << good << "unsigned" << "1.4.2.7" << "carries no \"Signature\"";
-        QTest::newRow("truncated") << "vendor" << good << "truncated" << "1.4.2.7"
+                                                         << "1.4.2.7"
+                                                         << "";
+        QTest::newRow("no signature") << "vendor" << good << "unsigned"
+                                      << "1.4.2.7"
+                                      << "carries no \"Signature\"";
+        QTest::newRow("truncated") << "vendor" << good << "truncated"
+                                   << "1.4.2.7"
                                    << "does not parse";
-        QTest::newRow("garbled") << "vendor" << good << "garbled" << "1.4.2.7" << "does not parse";
-        QTest::newRow("another key") << "other" << good << "" << "1.4.2.7" << "not configured";
-        QTest::newRow("only an unusable key configured")
-            << "vendor" << good << "bad key" << "1.4.2.7" << "not configured";
-        QTest::newRow("comment edited after signing")
-            << "vendor" << good << "edited" << "1.4.2.7" << "not signed by key";
-        QTest::newRow("comment names another version")
-            << "vendor" << "file:setup.exe version:2.0.0" << "" << "1.4.2.7"
-            << "does not name the version";
-        QTest::newRow("comment names another file")
-            << "vendor" << "file:other.exe version:2.0.1" << "" << "1.4.2.7"
-            << "does not name the file";
-        QTest::newRow("comment without tokens")
-            << "vendor" << "release two" << "" << "1.4.2.7" << "does not name the file";
+        QTest::newRow("garbled") << "vendor" << good << "garbled"
+                                 << "1.4.2.7"
+                                 << "does not parse";
+        QTest::newRow("another key") << "other" << good << ""
+                                     << "1.4.2.7"
+                                     << "not configured";
+        QTest::newRow("only an unusable key configured") << "vendor" << good << "bad key"
+                                                         << "1.4.2.7"
+                                                         << "not configured";
+        QTest::newRow("comment edited after signing") << "vendor" << good << "edited"
+                                                      << "1.4.2.7"
+                                                      << "not signed by key";
+        QTest::newRow("comment names another version") << "vendor"
+                                                       << "file:setup.exe version:2.0.0"
+                                                       << ""
+                                                       << "1.4.2.7"
+                                                       << "does not name the version";
+        QTest::newRow("comment names another file") << "vendor"
+                                                    << "file:other.exe version:2.0.1"
+                                                    << ""
+                                                    << "1.4.2.7"
+                                                    << "does not name the file";
+        QTest::newRow("comment without tokens") << "vendor"
+                                                << "release two"
+                                                << ""
+                                                << "1.4.2.7"
+                                                << "does not name the file";
         QTest::newRow("comment names the file twice")
-            << "vendor" << "file:setup.exe file:other.exe version:2.0.1" << "" << "1.4.2.7"
+            << "vendor"
+            << "file:setup.exe file:other.exe version:2.0.1"
+            << ""
+            << "1.4.2.7"
             << "does not name the file";
-        QTest::newRow("same version as installed")
-            << "vendor" << good << "" << "2.0.1.0" << "not newer";
-        QTest::newRow("older than installed") << "vendor" << good << "" << "2.0.10" << "not newer";
-        QTest::newRow("installed version unknown") << "vendor" << good << "" << "" << "not newer";
+        QTest::newRow("same version as installed") << "vendor" << good << ""
+                                                   << "2.0.1.0"
+                                                   << "not newer";
+        QTest::newRow("older than installed") << "vendor" << good << ""
+                                              << "2.0.10"
+                                              << "not newer";
+        QTest::newRow("installed version unknown") << "vendor" << good << ""
+                                                   << ""
+                                                   << "not newer";
     }
 
     void signedOffer()
@@ -119,14 +149,16 @@ private slots:
 
         VersionUpdate update;
         if (!refusal.isEmpty())
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The update is refused: .*"
-                                                                  + QRegularExpression::escape(refusal)));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^The update is refused: .*"
+                                                    + QRegularExpression::escape(refusal)));
         if (change == "bad key")
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("^A configured publisher key is unusable"));
         QCOMPARE(update.parseServerReply(QJsonDocument(reply).toJson(), installed, keys),
                  refusal.isEmpty());
-        QVERIFY2(update.signatureRefusal().contains(refusal), qPrintable(update.signatureRefusal()));
+        QVERIFY2(update.signatureRefusal().contains(refusal),
+                 qPrintable(update.signatureRefusal()));
         QCOMPARE(update.signatureRefusal().isEmpty(), refusal.isEmpty());
     }
 
@@ -135,15 +167,24 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("installed");
         QTest::addColumn<bool>("newer");
-        QTest::newRow("number, not text") << "1.10" << "1.9" << true;
-        QTest::newRow("trailing zeros") << "2.0" << "2.0.0.0" << false;
-        QTest::newRow("one more part") << "2.0.0.1" << "2.0" << true;
-        QTest::newRow("leading zeros") << "01.2" << "1.2" << false;
-        QTest::newRow("older") << "1.2" << "1.3" << false;
-        QTest::newRow("beyond 64 bits") << "99999999999999999999999" << "9.9" << true;
-        QTest::newRow("suffix") << "2.0-beta" << "1.0" << false;
-        QTest::newRow("empty part") << "2..0" << "1.0" << false;
-        QTest::newRow("installed not a number") << "2.0" << "dev" << false;
+        QTest::newRow("number, not text") << "1.10"
+                                          << "1.9" << true;
+        QTest::newRow("trailing zeros") << "2.0"
+                                        << "2.0.0.0" << false;
+        QTest::newRow("one more part") << "2.0.0.1"
+                                       << "2.0" << true;
+        QTest::newRow("leading zeros") << "01.2"
+                                       << "1.2" << false;
+        QTest::newRow("older") << "1.2"
+                               << "1.3" << false;
+        QTest::newRow("beyond 64 bits") << "99999999999999999999999"
+                                        << "9.9" << true;
+        QTest::newRow("suffix") << "2.0-beta"
+                                << "1.0" << false;
+        QTest::newRow("empty part") << "2..0"
+                                    << "1.0" << false;
+        QTest::newRow("installed not a number") << "2.0"
+                                                << "dev" << false;
     }
 
     void newerVersion()
