@@ -2,6 +2,7 @@
 
 #include "diagnostics/crashtracescope.h"
 #include "hostlink/jsontext.h"
+#include "update/workingfolder.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -52,8 +53,10 @@ QString InstallHandoff::getInstallPackagePath(const QVariantHash &info)
     const QString name
         = info.value(QStringLiteral("LanchApplication")).toString().remove(QStringLiteral(".exe"))
         + info.value(QStringLiteral("Version")).toString();
-    const QString path
-        = QStringLiteral("%1/%2%3").arg(QDir::tempPath(), name, QStringLiteral(".exe"));
+    const QString folder = WorkingFolder::path();
+    if (folder.isEmpty())
+        return {};
+    const QString path = QStringLiteral("%1/%2%3").arg(folder, name, QStringLiteral(".exe"));
     qDebug() << "安装包下载地址" << path;
     return path;
 }
@@ -132,7 +135,10 @@ QString InstallHandoff::getInstallatePath(const QString &sourceDir, const QStrin
         return QString();
     if (dirPath.isEmpty()) {
         qDebug() << "installer is has" << QFileInfo(sourceDir).fileName();
-        const QString copy = QDir::tempPath() + QStringLiteral("/InstallerProcess");
+        const QString folder = WorkingFolder::path();
+        if (folder.isEmpty())
+            return QString();
+        const QString copy = folder + QStringLiteral("/InstallerProcess");
         if (!copyDirectoryFiles(sourceDir, copy, true))
             return QString();
         qDebug() << "QDir::tempPath()+/InstallerProcess" << copy;

@@ -12,7 +12,8 @@
 class InstallHandoff
 {
 public:
-    // <temp>/<"LanchApplication" without ".exe"><"Version">.exe
+    // <working folder>/<"LanchApplication" without ".exe"><"Version">.exe; empty without a
+    // working folder.
     static QString getInstallPackagePath(const QVariantHash &info);
 
     // Whether the file's MD5 equals fileMd5, compared regardless of letter case; the file is read
@@ -30,8 +31,8 @@ public:
     // Copies the files and folders of fromDir into toDir (created as a single level when missing).
     static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);
 
-    // Copies sourceDir (the shipped launcher folder) to dirPath, or to <temp>/InstallerProcess when
-    // dirPath is empty; returns the copy, or empty text when there is no source or the copy fails.
+    // Copies sourceDir (the shipped launcher folder) to dirPath, or to
+    // <working folder>/InstallerProcess when dirPath is empty; returns the copy, or empty text when there is no source or the copy fails.
     static QString getInstallatePath(const QString &sourceDir, const QString &dirPath);
 
     // Why target cannot take a copy of sourceDir: it is that folder, lies inside it or holds it
