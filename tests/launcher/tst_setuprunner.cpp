@@ -173,6 +173,8 @@ private slots:
         QProcess runner;
         prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(m_package, m_host));
         runner.start();
+        // The launcher may write its log before this side has seen it start.
+        QVERIFY(runner.waitForStarted());
         QTRY_VERIFY(runnerLog().contains(QStringLiteral("waiting up to 5000 ms for the host")));
         QCOMPARE(runner.state(), QProcess::Running);
 
