@@ -1,3 +1,4 @@
+#include "platform/platform.h"
 #include "runnerlog.h"
 #include "setuprunner.h"
 
@@ -10,6 +11,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything is loaded by name: the launcher runs from a folder outside the installation.
+    Platform::restrictLibrarySearch();
 #ifdef Q_OS_UNIX
     // Our output often goes to a pipe read by the host, which ends during the hand-off; a log
     // line written after that must not kill the launcher before it has run the package.

@@ -44,10 +44,10 @@ bool RunnerArguments::parse(const QStringList &args, QString *error)
     style = decodeJsonArgument(args.at(2), &ok);
     if (!ok)
         warnings << QStringLiteral("the style argument is not Base64 JSON; ignored");
-    const QVariantMap check = decodeJsonArgument(args.at(4), &ok);
-    exeFile = check.value(QStringLiteral("exeFile")).toString();
-    signature = check.value(QStringLiteral("signature")).toString();
-    publicKey = check.value(QStringLiteral("publicKey")).toString();
+    handOff = decodeJsonArgument(args.at(4), &ok);
+    exeFile = handOff.value(QStringLiteral("exeFile")).toString();
+    md5 = handOff.value(QStringLiteral("md5")).toString();
+    hostPid = qMax<qint64>(0, handOff.value(QStringLiteral("hostPid")).toLongLong());
     if (!ok)
         warnings << QStringLiteral("the exeFile argument is not Base64 JSON; ignored");
     else if (exeFile != hostPath)

@@ -5,9 +5,9 @@
 #include <QVariantMap>
 
 // The launcher's command line as the updater's hand-off writes it:
-// package, host executable, Base64 JSON style, language, Base64 JSON {"exeFile", and for a signed
-// package "signature" and "publicKey"}, time-out in ms,
-// and the marker "isAdmini" when the host runs without administrator rights.
+// package, host executable, Base64 JSON style, language, the Base64 JSON hand-off map
+// {"exeFile", "md5", "hostPid"}, time-out in ms, and the marker "isAdmini" when the host runs
+// without administrator rights.
 class RunnerArguments
 {
 public:
@@ -23,10 +23,12 @@ public:
     QVariantMap style;
     QString language;
     QString exeFile;
-    // The publisher's signature of the package (.minisig text) and the key (base64 line) that
-    // verified it in the updater; empty when the package is not signed.
-    QString signature;
-    QString publicKey;
+    // The whole hand-off map, for the checks of the package that read further keys.
+    QVariantMap handOff;
+    // The digest the updater verified; empty from an updater that sends none.
+    QString md5;
+    // The host process to wait for; 0 when not given (the host path is watched instead).
+    qint64 hostPid = 0;
     int timeoutMs = 0;
     bool elevated = true;
     QStringList warnings;

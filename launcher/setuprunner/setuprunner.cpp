@@ -1,8 +1,7 @@
 #include "setuprunner.h"
 
+#include "packagecheck.h"
 #include "systemprocess.h"
-
-#include "signing/minisignverifier.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -10,6 +9,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+
+#include <optional>
 
 namespace {
 bool isFile(const QString &path)
@@ -39,31 +40,86 @@ int SetupRunner::run(const RunnerArguments &arguments)
                                                "will be started again")
                                     .arg(arguments.packagePath);
 
-    waitForHostToEnd(arguments.hostPath, arguments.timeoutMs);
-    int packageResult = PackageMissing;
-    if (packagePresent) {
-        packageResult = signatureHolds(arguments)
-            ? runPackage(arguments.packagePath, arguments.elevated)
-            : int(PackageUnverified);
+    // A signature without a digest is checked too (and refused): never less than asked for.
+    const bool checked = arguments.handOff.contains(QStringLiteral("md5"))
+        || arguments.handOff.contains(QStringLiteral("signature"));
+    Platform::PinnedFile package;
+    QString refusal;
+    if (packagePresent && checked) {
+        package = openCheckedPackage(arguments, &refusal);
+        if (!package.isOpen())
+            qWarning().noquote() << QStringLiteral("the package \"%1\" is refused: %2; nothing is "
+                                                   "installed, the host will be started again")
+                                        .arg(arguments.packagePath, refusal);
+    } else if (packagePresent) {
+        qWarning().noquote() << QStringLiteral("the package is not checked: the hand-off holds "
+                                               "no \"md5\" (an older updater)");
     }
-    const int hostResult = restartHost(arguments.hostPath);
+
+    waitForHostToEnd(arguments);
+    int packageResult = PackageMissing;
+    if (package.isOpen())
+        packageResult = runPinnedPackage(package, arguments.elevated);
+    else if (packagePresent && checked)
+        packageResult = PackageRefused;
+    else if (packagePresent)
+        packageResult = runPackage(arguments.packagePath, arguments.elevated);
+    const int hostResult = restartHost(arguments);
     const int result = packageResult != Success ? packageResult : hostResult;
     qInfo().noquote() << QStringLiteral("SetupRunner ends with code %1").arg(result);
     return result;
 }
 
-void SetupRunner::waitForHostToEnd(const QString &hostPath, int timeoutMs) const
+Platform::PinnedFile SetupRunner::openCheckedPackage(const RunnerArguments &arguments,
+                                                     QString *reason)
 {
-    qInfo().noquote() << QStringLiteral("waiting up to %1 ms for the host \"%2\" to end")
-                             .arg(timeoutMs)
-                             .arg(hostPath);
-    const QDeadlineTimer deadline(timeoutMs);
-    while (SystemProcess::isExecutableRunning(hostPath)) {
+    std::string error;
+    Platform::PinnedFile package = Platform::PinnedFile::open(
+        QFile::encodeName(arguments.packagePath).toStdString(), &error);
+    if (!package.isOpen()) {
+        *reason = QString::fromStdString(error);
+        return package;
+    }
+    Md5Check md5(arguments.md5);
+    std::vector<PackageCheck *> checks { &md5 };
+    const QString signature = arguments.handOff.value(QStringLiteral("signature")).toString();
+    const QString publicKey = arguments.handOff.value(QStringLiteral("publicKey")).toString();
+    std::optional<SignatureCheck> signatureCheck;
+    if (!signature.isEmpty()) {
+        signatureCheck.emplace(signature, publicKey);
+        checks.push_back(&*signatureCheck);
+    }
+    if (!checkOpenPackage(package, checks, reason))
+        return {};
+    qInfo().noquote() << QStringLiteral("the package is held open and its MD5 digest %1 matches")
+                             .arg(arguments.md5.toLower());
+    if (signatureCheck)
+        qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2")
+                                 .arg(arguments.packagePath,
+                                      MinisignVerifier::keyIdText(
+                                          MinisignVerifier::parsePublicKey(publicKey).id));
+    else
+        qInfo().noquote() << QStringLiteral("the package is not signature-checked");
+    return package;
+}
+
+void SetupRunner::waitForHostToEnd(const RunnerArguments &arguments) const
+{
+    if (arguments.hostPid > 0)
+        qInfo().noquote() << QStringLiteral("waiting up to %1 ms for the host process %2 to end")
+                                 .arg(arguments.timeoutMs)
+                                 .arg(arguments.hostPid);
+    else
+        qInfo().noquote() << QStringLiteral("waiting up to %1 ms for the host \"%2\" to end")
+                                 .arg(arguments.timeoutMs)
+                                 .arg(arguments.hostPath);
+    const QDeadlineTimer deadline(arguments.timeoutMs);
+    while (isHostRunning(arguments)) {
         if (deadline.hasExpired()) {
             // The installer has its own handling of files in use; starting it beats doing nothing.
             qWarning().noquote() << QStringLiteral("the host is still running after %1 ms; the "
                                                    "package is started anyway")
-                                        .arg(timeoutMs);
+                                        .arg(arguments.timeoutMs);
             return;
         }
         QThread::msleep(m_pollIntervalMs);
@@ -71,28 +127,33 @@ void SetupRunner::waitForHostToEnd(const QString &hostPath, int timeoutMs) const
     qInfo().noquote() << QStringLiteral("the host has ended");
 }
 
-// Checked again right before the start: the package lay in a folder others may write to while the
-// host was closing.
-bool SetupRunner::signatureHolds(const RunnerArguments &arguments) const
+// By process id when the updater knows it: a host started from a script or a launcher of its
+// own runs under another executable's path.
+bool SetupRunner::isHostRunning(const RunnerArguments &arguments) const
 {
-    if (arguments.signature.isEmpty()) {
-        qInfo().noquote() << QStringLiteral("the package is not signature-checked");
-        return true;
+    if (arguments.hostPid > 0)
+        return !Platform::waitForProcessEnd(arguments.hostPid, 0);
+    return SystemProcess::isExecutableRunning(arguments.hostPath);
+}
+
+int SetupRunner::runPinnedPackage(const Platform::PinnedFile &package, bool elevated) const
+{
+    qInfo().noquote() << QStringLiteral("starting the checked package%1: \"%2\"")
+                             .arg(elevated ? QStringLiteral(" elevated") : QString(),
+                                  QString::fromStdString(package.path()));
+#ifndef Q_OS_WIN
+    if (elevated)
+        qInfo().noquote() << QStringLiteral("administrator rights are a Windows matter here; the "
+                                            "package runs with the launcher's own rights");
+#endif
+    const Platform::ProcessOutcome outcome = package.run({}, elevated, -1);
+    if (!outcome.started) {
+        qWarning().noquote() << QStringLiteral("the package did not start");
+        return PackageNotStarted;
     }
-    MinisignVerifier verifier;
-    QString error;
-    const MinisignVerifier::PublicKey key
-        = MinisignVerifier::parsePublicKey(arguments.publicKey, &error);
-    if (key.isValid() && verifier.parse(arguments.signature.toUtf8(), &error)
-        && verifier.verifyFile(arguments.packagePath, key, &error)) {
-        qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2")
-                                 .arg(arguments.packagePath, MinisignVerifier::keyIdText(key.id));
-        return true;
-    }
-    qWarning().noquote() << QStringLiteral("the package signature does not hold: %1; the package "
-                                           "is not started")
-                                .arg(error);
-    return false;
+    qInfo().noquote()
+        << QStringLiteral("the package ended with exit code %1").arg(outcome.exitCode);
+    return outcome.finished && outcome.exitCode == 0 ? Success : PackageFailed;
 }
 
 int SetupRunner::runPackage(const QString &packagePath, bool elevated) const
@@ -138,9 +199,10 @@ int SetupRunner::runPackage(const QString &packagePath, bool elevated) const
     return package.exitCode() == 0 ? Success : PackageFailed;
 }
 
-int SetupRunner::restartHost(const QString &hostPath) const
+int SetupRunner::restartHost(const RunnerArguments &arguments) const
 {
-    if (SystemProcess::isExecutableRunning(hostPath)) {
+    const QString &hostPath = arguments.hostPath;
+    if (isHostRunning(arguments)) {
         qInfo().noquote() << QStringLiteral("the host is running; it is not started again");
         return Success;
     }

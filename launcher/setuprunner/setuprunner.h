@@ -2,6 +2,8 @@
 
 #include "runnerarguments.h"
 
+#include "platform/pinnedfile.h"
+
 // Replaces the host application by running the installer package: waits for the host to end,
 // runs the package and waits for it, then starts the host again. It starts nothing else.
 //
@@ -10,6 +12,10 @@
 // installation may write where the host lives; with it, it runs with the launcher's own rights.
 // Elsewhere the marker changes nothing and is only logged. The host is always started again with
 // the launcher's own rights.
+//
+// When the updater sends the digest it verified ("md5"), the package is opened once, checked, and
+// that same open file is what runs; a package that fails is never started. It waits for the host
+// by its process id ("hostPid") when given, else by the host executable's path.
 class SetupRunner
 {
 public:
@@ -21,18 +27,25 @@ public:
         PackageNotStarted = 4,
         PackageFailed = 5,
         HostNotRestarted = 6,
-        PackageUnverified = 7,
+        PackageRefused = 7,
     };
 
     void setPollInterval(int ms) { m_pollIntervalMs = ms; }
 
     int run(const RunnerArguments &arguments);
 
+    // Opens the package so that nobody can change it any more and checks it with the digest the
+    // updater verified. Returns the open package, or one that is not open (reason set) when it
+    // must not run.
+    static Platform::PinnedFile openCheckedPackage(const RunnerArguments &arguments,
+                                                   QString *reason);
+
 private:
-    void waitForHostToEnd(const QString &hostPath, int timeoutMs) const;
-    bool signatureHolds(const RunnerArguments &arguments) const;
+    void waitForHostToEnd(const RunnerArguments &arguments) const;
+    bool isHostRunning(const RunnerArguments &arguments) const;
     int runPackage(const QString &packagePath, bool elevated) const;
-    int restartHost(const QString &hostPath) const;
+    int runPinnedPackage(const Platform::PinnedFile &package, bool elevated) const;
+    int restartHost(const RunnerArguments &arguments) const;
 
     int m_pollIntervalMs = 200;
 };

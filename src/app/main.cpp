@@ -8,6 +8,7 @@
 #include "style/darkstyle.h"
 #include "chrome/languagecatalogue.h"
 #include "controller/mainwindow.h"
+#include "platform/platform.h"
 #include "qmlui/imagesmodule.h"
 #include "qmlui/rectangleitem.h"
 
@@ -18,6 +19,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything is loaded by name, both in the dialogs' process and in the worker.
+    Platform::restrictLibrarySearch();
     CrashTraceScope trace(
         QStringLiteral("MainWindow::int main(int argc, char *argv[])-Version:V2.0.0.0"));
 

@@ -14,6 +14,36 @@ QString base64JsonText(const QVariantMap &map)
 {
     return QString::fromLatin1(mapToJsonText(map).toUtf8().toBase64());
 }
+
+// The canonical form of a path that may not exist yet: its nearest existing folder resolved,
+// with the missing rest appended.
+QString canonicalPathOf(const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        if (info.path() == existing)
+            break;
+        rest.prepend(QLatin1Char('/') + info.fileName());
+        existing = info.path();
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return (canonical.isEmpty() ? existing : canonical) + rest;
+}
+
+bool isSameOrInside(const QString &path, const QString &folder)
+{
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+#endif
+    if (path.compare(folder, sensitivity) == 0)
+        return true;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix, sensitivity);
+}
 } // namespace
 
 QString InstallHandoff::getInstallPackagePath(const QVariantHash &info)
@@ -30,10 +60,10 @@ QString InstallHandoff::getInstallPackagePath(const QVariantHash &info)
 
 bool InstallHandoff::checkMd5(const QString &path, const QString &fileMd5)
 {
-    return checkPackage(path, fileMd5, QString(), {}) == PackageCheck::Verified;
+    return checkPackage(path, fileMd5, QString(), {}) == PackageVerifier::Verified;
 }
 
-PackageCheck::Outcome InstallHandoff::checkPackage(const QString &path, const QString &fileMd5,
+PackageVerifier::Outcome InstallHandoff::checkPackage(const QString &path, const QString &fileMd5,
                                                    const QString &signature,
                                                    const QStringList &publicKeys,
                                                    QString *signingKey)
@@ -46,21 +76,21 @@ PackageCheck::Outcome InstallHandoff::checkPackage(const QString &path, const QS
         QString error;
         if (!verifier.parse(signature.toUtf8(), &error)) {
             qWarning().noquote() << "The package signature does not parse:" << error;
-            return PackageCheck::SignatureWrong;
+            return PackageVerifier::SignatureWrong;
         }
         key = verifier.keyFor(MinisignVerifier::parsePublicKeys(publicKeys));
     }
     QString md5;
     QString detail;
-    const PackageCheck::Outcome outcome = PackageCheck::check(
+    const PackageVerifier::Outcome outcome = PackageVerifier::check(
         path, fileMd5, signatureChecked ? &verifier : nullptr, key, &md5, &detail);
     if (md5.isEmpty())
         qDebug() << "checkMd5----file.open fail" << detail;
     else
         qDebug() << "checkMd5----" << path << md5 << fileMd5;
-    if (outcome == PackageCheck::SignatureWrong)
+    if (outcome == PackageVerifier::SignatureWrong)
         qWarning().noquote() << "The package signature does not hold:" << detail;
-    if (outcome != PackageCheck::Verified || !signatureChecked)
+    if (outcome != PackageVerifier::Verified || !signatureChecked)
         return outcome;
     qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2, trusted "
                                         "comment \"%3\"")
@@ -108,10 +138,26 @@ QString InstallHandoff::getInstallatePath(const QString &sourceDir, const QStrin
         qDebug() << "QDir::tempPath()+/InstallerProcess" << copy;
         return copy;
     }
+    const QString problem = copyTargetProblem(sourceDir, dirPath);
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << "The launcher folder is not copied to" << dirPath << "-" << problem;
+        return QString();
+    }
     if (!copyDirectoryFiles(sourceDir, dirPath, true))
         return QString();
     qDebug() << "m_dirPath" << dirPath;
     return dirPath;
+}
+
+QString InstallHandoff::copyTargetProblem(const QString &sourceDir, const QString &target)
+{
+    const QString source = canonicalPathOf(sourceDir);
+    const QString copy = canonicalPathOf(target);
+    if (isSameOrInside(copy, source))
+        return QStringLiteral("it is or lies inside the launcher folder \"%1\"").arg(source);
+    if (isSameOrInside(source, copy))
+        return QStringLiteral("it holds the launcher folder \"%1\"").arg(source);
+    return {};
 }
 
 QString InstallHandoff::launcherSourceDir()
@@ -128,21 +174,25 @@ QString InstallHandoff::launcherProgram(const QString &launcherDir)
 #endif
 }
 
-QStringList InstallHandoff::launcherArguments(const QString &packagePath, const QString &exePath,
+QStringList InstallHandoff::launcherArguments(const QString &packagePath, const QString &md5,
+                                              const QString &exePath, qint64 hostPid,
                                               const QVariantMap &style, const QString &language,
                                               int installTimeout, bool isAdmini,
                                               const QString &signature, const QString &publicKey)
 {
-    QVariantMap check { { QStringLiteral("exeFile"), exePath } };
+    QVariantMap handOff { { QStringLiteral("exeFile"), exePath },
+                          { QStringLiteral("md5"), md5.toLower() } };
+    if (hostPid > 0)
+        handOff.insert(QStringLiteral("hostPid"), hostPid);
     if (!signature.isEmpty()) {
-        check.insert(QStringLiteral("signature"), signature);
-        check.insert(QStringLiteral("publicKey"), publicKey);
+        handOff.insert(QStringLiteral("signature"), signature);
+        handOff.insert(QStringLiteral("publicKey"), publicKey);
     }
     QStringList args { packagePath,
                        exePath,
                        base64JsonText(style),
                        language,
-                       base64JsonText(check),
+                       base64JsonText(handOff),
                        QString::number(installTimeout) };
     if (!isAdmini)
         args << QStringLiteral("isAdmini");

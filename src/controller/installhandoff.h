@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signing/packagecheck.h"
+#include "signing/packageverifier.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,7 +22,7 @@ public:
     // The digest check and, when publicKeys is not empty, the check of the publisher's signature
     // (the text of a .minisig file) over the same read of the package. signingKey receives the
     // key that verified it.
-    static PackageCheck::Outcome checkPackage(const QString &path, const QString &fileMd5,
+    static PackageVerifier::Outcome checkPackage(const QString &path, const QString &fileMd5,
                                               const QString &signature,
                                               const QStringList &publicKeys,
                                               QString *signingKey = nullptr);
@@ -34,6 +34,10 @@ public:
     // dirPath is empty; returns the copy, or empty text when there is no source or the copy fails.
     static QString getInstallatePath(const QString &sourceDir, const QString &dirPath);
 
+    // Why target cannot take a copy of sourceDir: it is that folder, lies inside it or holds it
+    // (a copy would delete the launcher or never end). Empty when it can.
+    static QString copyTargetProblem(const QString &sourceDir, const QString &target);
+
     // The shipped launcher folder beside the running executable.
     static QString launcherSourceDir();
 
@@ -41,8 +45,11 @@ public:
     static QString launcherProgram(const QString &launcherDir);
 
     // The launcher's six arguments, and the marker "isAdmini" as a seventh when isAdmini is false.
-    // A signature and the key that verified it go into the fifth, so the launcher checks again.
-    static QStringList launcherArguments(const QString &packagePath, const QString &exePath,
+    // The fifth tells the launcher the digest to check again and the host process to wait for
+    // (hostPid 0: unknown, the launcher then waits for exePath); a signature and the key that
+    // verified it go into it too, so the launcher checks them again.
+    static QStringList launcherArguments(const QString &packagePath, const QString &md5,
+                                         const QString &exePath, qint64 hostPid,
                                          const QVariantMap &style, const QString &language,
                                          int installTimeout, bool isAdmini,
                                          const QString &signature = QString(),

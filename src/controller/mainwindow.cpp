@@ -108,6 +108,9 @@ void MainWindow::applyStyleCommand(const QString &code, const QVariantMap &comma
 void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &command)
 {
     qDebug().noquote() << code;
+    // The update on screen or running keeps the parameters and the package it started with.
+    if (ignoredDuringUpdate("The update command"))
+        return;
 
     auto text
         = [&command](const char *key) { return command.value(QLatin1String(key)).toString(); };
@@ -129,6 +132,8 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
         m_isAdmini = flag("isAdmini");
     if (command.contains(QStringLiteral("installTimeout")))
         m_installTimeout = command.value(QStringLiteral("installTimeout")).toInt();
+    const qint64 hostPid = command.value(QStringLiteral("hostPid")).toLongLong();
+    m_hostPid = hostPid > 0 ? hostPid : Platform::parentProcessId();
     const int graphicsApi = command.value(QStringLiteral("setGraphicsApi")).toInt();
     const bool isCheck = flag("isCheck");
 
@@ -185,7 +190,7 @@ void MainWindow::onCheckTimeOut()
 {
     m_checkTimer.stop();
     // No answer is not the answer "no newer version": the user is told the check failed.
-    if (!m_isFinished && m_loadingBox)
+    if (!m_isFinished && m_loadingBox && !ignoredDuringUpdate("The check's time-out"))
         onShowCheckFailedTip();
     if (m_loadingBox)
         m_loadingBox->close();
@@ -201,6 +206,10 @@ void MainWindow::onErrorInfo(const QString &error)
     if (!m_loadingBox || m_isFinished)
         return;
     m_checkTimer.stop();
+    if (ignoredDuringUpdate("The failed check")) {
+        m_loadingBox->close();
+        return;
+    }
     m_loadingBox->close();
     onShowCheckFailedTip();
 }
@@ -213,7 +222,7 @@ void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
         m_loadingBox->close();
         m_checkTimer.stop();
     }
-    if (m_isFinished)
+    if (m_isFinished || ignoredDuringUpdate("The check's answer"))
         return;
     if (!flag) {
         // An offer refused for its signature is a failed check, not "Already the latest version".
@@ -252,6 +261,16 @@ void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
     quitLater(m_options.declinedQuitDelay, QStringLiteral("MainWindow::onUpdateInfo-------2"));
 }
 
+// A check answered while this update runs must not open a second flow, quit, or change what is
+// downloaded, verified or installed.
+bool MainWindow::ignoredDuringUpdate(const char *what) const
+{
+    if (!m_updateFlowStarted)
+        return false;
+    qInfo().noquote() << what << "came while an update is in progress; it is ignored";
+    return true;
+}
+
 void MainWindow::onUpdateReminder()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::onUpdateReminder"));
@@ -280,6 +299,7 @@ void MainWindow::showUpdateInfoBox(const QVariantHash &vHash)
     CrashTraceScope trace(QStringLiteral("MainWindow::showUpdateInfoBox"));
     if (m_isFinished)
         return;
+    m_updateFlowStarted = true;
     QTimer::singleShot(m_options.dialogDelay, this, [this, vHash] {
         CrashTraceScope step(QStringLiteral("MainWindow::showUpdateInfoBox------1"));
         UpdateInfoBox box;
@@ -299,14 +319,16 @@ void MainWindow::onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType typ
     if (type == MessageTipBase::ButtonRight) {
         box.close();
         const QString path = getInstallPackagePath(vHash);
-        const PackageCheck::Outcome outcome
-            = QFileInfo::exists(path) ? checkPackage(path, vHash) : PackageCheck::DigestWrong;
-        if (outcome == PackageCheck::Verified) {
-            m_packagePath = path;
+        const QString md5 = vHash.value(QStringLiteral("MD5")).toString();
+        const PackageVerifier::Outcome outcome = !path.isEmpty() && QFileInfo::exists(path)
+            ? checkPackage(path, vHash)
+            : PackageVerifier::DigestWrong;
+        if (outcome == PackageVerifier::Verified) {
+            recordVerifiedPackage(path, md5);
             showContinueMessageBox();
             return;
         }
-        if (outcome == PackageCheck::SignatureWrong) {
+        if (outcome == PackageVerifier::SignatureWrong) {
             rejectUnverifiedPackage(vHash);
             return;
         }
@@ -349,6 +371,18 @@ void MainWindow::onShowHighestVersionTip()
     });
 }
 
+void MainWindow::onShowHandOffFailedTip(const QString &reason)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::onShowHandOffFailedTip"));
+    qWarning().noquote() << "The installer could not be started:" << reason
+                         << "- the host is not asked to close and the package is kept";
+    QTimer::singleShot(m_options.dialogDelay, this, [this] {
+        CrashTraceScope step(QStringLiteral("MainWindow::onShowHandOffFailedTip------1"));
+        showQuittingTip(QObject::tr("The installer could not be started. Nothing was changed."),
+                        QString());
+    });
+}
+
 void MainWindow::onShowCheckFailedTip()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::onShowCheckFailedTip"));
@@ -377,7 +411,7 @@ void MainWindow::showDownloadMessageBox(const QVariantHash &vHash)
     m_downloadInfo = vHash;
     QTimer::singleShot(m_options.downloadDelay, this, [this] {
         CrashTraceScope step(QStringLiteral("MainWindow::showDownloadMessageBox------1"));
-        m_updateManager.download();
+        m_updateManager.download(m_downloadInfo);
         if (!m_progressBox) {
             m_progressBox = new ProgressBox;
             m_progressBox->setBoxSize(520, 200);
@@ -412,12 +446,15 @@ void MainWindow::onDownloadProgress(const QString &timeRemaining, double progres
     m_progressBox->setProgressValue(0.0);
     m_progressBox->hide();
     const QString path = getInstallPackagePath(m_downloadInfo);
-    const PackageCheck::Outcome outcome = checkPackage(path, m_downloadInfo);
-    if (outcome == PackageCheck::Verified) {
+    const QString md5 = m_downloadInfo.value(QStringLiteral("MD5")).toString();
+    const PackageVerifier::Outcome outcome
+        = path.isEmpty() ? PackageVerifier::DigestWrong : checkPackage(path, m_downloadInfo);
+    if (outcome == PackageVerifier::Verified) {
+        recordVerifiedPackage(path, md5);
         showContinueMessageBox();
         return;
     }
-    if (outcome == PackageCheck::SignatureWrong) {
+    if (outcome == PackageVerifier::SignatureWrong) {
         rejectUnverifiedPackage(m_downloadInfo);
         return;
     }
@@ -458,7 +495,7 @@ void MainWindow::showContinueMessageBox()
     if (m_isDirectInstallation) {
         QTimer::singleShot(m_options.dialogDelay, this, [this] {
             CrashTraceScope step(QStringLiteral("MainWindow::showContinueMessageBox------1"));
-            onInstallation(m_updateManager.getUpdateFilePath());
+            onInstallation();
         });
         return;
     }
@@ -477,7 +514,7 @@ void MainWindow::showContinueMessageBox()
                         QTimer::singleShot(m_options.dialogDelay, this, [this] {
                             CrashTraceScope step(
                                 QStringLiteral("MainWindow::showContinueMessageBox------3"));
-                            onInstallation(m_updateManager.getUpdateFilePath());
+                            onInstallation();
                         });
                         box.close();
                     } else if (type == MessageTipBase::ButtonLeft) {
@@ -508,15 +545,15 @@ bool MainWindow::checkMd5(const QString &path, const QString &fileMd5)
     return InstallHandoff::checkMd5(path, fileMd5);
 }
 
-PackageCheck::Outcome MainWindow::checkPackage(const QString &path, const QVariantHash &info)
+PackageVerifier::Outcome MainWindow::checkPackage(const QString &path, const QVariantHash &info)
 {
     m_packageSignature.clear();
     m_packageKey.clear();
     const QString signature = info.value(QStringLiteral("Signature")).toString();
-    const PackageCheck::Outcome outcome
+    const PackageVerifier::Outcome outcome
         = InstallHandoff::checkPackage(path, info.value(QStringLiteral("MD5")).toString(),
                                        signature, m_updateManager.publicKeys, &m_packageKey);
-    if (outcome == PackageCheck::Verified && !m_packageKey.isEmpty())
+    if (outcome == PackageVerifier::Verified && !m_packageKey.isEmpty())
         m_packageSignature = signature;
     return outcome;
 }
@@ -545,34 +582,55 @@ void MainWindow::rejectUnverifiedPackage(const QVariantHash &info)
     });
 }
 
-void MainWindow::onInstallation(const QString &strInstallationPath)
+void MainWindow::recordVerifiedPackage(const QString &path, const QString &md5)
+{
+    m_verifiedPackage = path;
+    m_verifiedMd5 = md5;
+}
+
+// Why a hand-off could not finish: the host would be closed for nothing.
+QString MainWindow::handOffProblem() const
+{
+    if (m_verifiedPackage.isEmpty() || m_verifiedMd5.isEmpty())
+        return QStringLiteral("no package has been verified");
+    if (m_exePath.isEmpty())
+        return QStringLiteral("the host gave no \"exePath\" to start again");
+    if (!QFileInfo(m_exePath).isFile())
+        return QStringLiteral("the host executable \"%1\" does not exist").arg(m_exePath);
+    return {};
+}
+
+void MainWindow::onInstallation()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::onInstallation"));
-    qDebug() << "onInstallation" << strInstallationPath;
+    qDebug() << "onInstallation" << m_verifiedPackage;
     if (!m_installPending)
         return;
     m_installPending = false;
-    const QString package = strInstallationPath.isEmpty() ? m_packagePath : strInstallationPath;
+    const QString problem = handOffProblem();
+    if (!problem.isEmpty()) {
+        onShowHandOffFailedTip(problem);
+        return;
+    }
     const QStringList args = InstallHandoff::launcherArguments(
-        package, m_exePath, GlobalStyle::getInstance()->variants(), m_language, m_installTimeout,
-        m_isAdmini, m_packageSignature, m_packageKey);
+        m_verifiedPackage, m_verifiedMd5, m_exePath, m_hostPid,
+        GlobalStyle::getInstance()->variants(), m_language, m_installTimeout, m_isAdmini,
+        m_packageSignature, m_packageKey);
     qDebug() << "process.startDetached SetupRunner " << args;
     const QString launcherSource = m_options.launcherSourceDir.isEmpty()
         ? InstallHandoff::launcherSourceDir()
         : m_options.launcherSourceDir;
     const QString launcherDir = InstallHandoff::getInstallatePath(launcherSource, m_dirPath);
-    // Without its launcher nothing installs: keep the package for a later run, leave the host be.
     if (launcherDir.isEmpty()) {
-        qWarning() << "the installer launcher folder" << launcherSource
-                   << "could not be copied; the package is kept for later";
-        quitApplication();
+        onShowHandOffFailedTip(QStringLiteral("the installer launcher folder \"%1\" could not be "
+                                              "copied")
+                                   .arg(launcherSource));
         return;
     }
     const QString program = InstallHandoff::launcherProgram(launcherDir);
     if (!QProcess::startDetached(program, args)) {
-        qWarning() << "the installer launcher" << program
-                   << "did not start; the package is kept for later";
-        quitApplication();
+        onShowHandOffFailedTip(
+            QStringLiteral("the installer launcher \"%1\" did not start").arg(program));
         return;
     }
     qDebug() << "process.startDetached SetupRunner " << args;

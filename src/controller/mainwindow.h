@@ -2,7 +2,7 @@
 
 #include "platform/platform.h"
 #include "qmlui/messagetipbase.h"
-#include "signing/packagecheck.h"
+#include "signing/packageverifier.h"
 #include "update/updatemanager.h"
 
 #include <QCoreApplication>
@@ -58,7 +58,7 @@ public:
 private slots:
     void onErrorInfo(const QString &error);
     void onUpdateInfo(bool flag, const QVariantHash &vHash);
-    void onInstallation(const QString &strInstallationPath);
+    void onInstallation();
     bool checkMd5(const QString &path, const QString &fileMd5);
 
 private:
@@ -80,6 +80,10 @@ private:
                             const QVariantHash &vHash);
     void onShowHighestVersionTip();
     void onShowCheckFailedTip();
+    void onShowHandOffFailedTip(const QString &reason);
+    bool ignoredDuringUpdate(const char *what) const;
+    void recordVerifiedPackage(const QString &path, const QString &md5);
+    QString handOffProblem() const;
     void showQuittingTip(const QString &contextText, const QString &context2Text);
     void showDownloadMessageBox(const QVariantHash &vHash);
     void onDownloadProgress(const QString &timeRemaining, double progress,
@@ -93,7 +97,7 @@ private:
 
     QString getInstallPackagePath(const QVariantHash &info) const;
     // The digest and, with publisher keys configured, the signature of the package of info.
-    PackageCheck::Outcome checkPackage(const QString &path, const QVariantHash &info);
+    PackageVerifier::Outcome checkPackage(const QString &path, const QVariantHash &info);
     void rejectUnverifiedPackage(const QVariantHash &info);
     void onAppExit();
 
@@ -108,8 +112,9 @@ private:
     QString m_exePath;
     bool m_isAdmini = true;
     int m_installTimeout = 65000;
-    QString m_packagePath;
     QString m_dirPath;
+    // The host process the launcher waits for: the id the host gave, else the updater's parent.
+    qint64 m_hostPid = 0;
     ProxyClient *m_proxyClient = nullptr;
     QTimer m_checkTimer;
     LoadingBox *m_loadingBox = nullptr;
@@ -121,6 +126,12 @@ private:
     ProgressBox *m_progressBox = nullptr;
     MessageTipBox *m_reDownloadBox = nullptr;
     bool m_installPending = true;
+    // Set once this process's update flow (update information, download, hand-off) is on screen
+    // or running; every way out of it ends the process, so it is never cleared.
+    bool m_updateFlowStarted = false;
+    // The package whose digest was checked, exactly as checked: the only thing handed over.
+    QString m_verifiedPackage;
+    QString m_verifiedMd5;
     // The signature that verified the package and its key, handed to the launcher to check again.
     QString m_packageSignature;
     QString m_packageKey;

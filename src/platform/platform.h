@@ -8,7 +8,7 @@ namespace Platform {
 
 struct ScreenMeasures
 {
-    int logicalWidth = 0;  // the width the desktop reports to applications
+    int logicalWidth = 0; // the width the desktop reports to applications
     int physicalWidth = 0; // the width in device pixels
 };
 
@@ -38,13 +38,22 @@ struct ProcessOutcome
 };
 
 // Starts program (a path, UTF-8) with arguments, each received as one argument whatever spaces or
-// quotes it holds; elevated asks the system for administrator rights first. Then waits up to
-// timeoutMs for it to end: 0 does not wait, a negative time waits without limit.
+// quotes it holds; elevated asks the system for administrator rights first. It runs in
+// workingFolder, or in ours when that is empty. Then waits up to timeoutMs for it to end: 0 does
+// not wait, a negative time waits without limit.
 ProcessOutcome runProcess(const std::string &program, const std::vector<std::string> &arguments,
-                          bool elevated, int timeoutMs);
+                          bool elevated, int timeoutMs, const std::string &workingFolder = {});
 
 // Waits up to timeoutMs (negative: without limit) for the process with this id to end. True when
 // it has ended or no such process exists; false when time ran out or it cannot be watched.
 bool waitForProcessEnd(long long id, int timeoutMs);
+
+// The id of the process that started this one, or 0 when it is unknown or has gone (the process
+// was handed to the system's reaper).
+long long parentProcessId();
+
+// Keeps libraries loaded by name to the program's own folder and the system's: never the current
+// folder or the search path, which another user may be able to write to. Call first in main().
+void restrictLibrarySearch();
 
 } // namespace Platform

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace Platform {
@@ -96,6 +98,59 @@ void installCrashFilter(CrashCallback callback)
 void terminateOwnProcess()
 {
     _exit(0);
+}
+
+// The dynamic loader's search is fixed at build time (no search path leaves the program's own
+// folder), so there is nothing to change while running.
+void restrictLibrarySearch() { }
+
+long long parentProcessId()
+{
+    const pid_t parent = getppid();
+    return parent > 1 ? parent : 0;
+}
+
+namespace {
+
+// A process that has ended but was not reaped by its parent yet still answers signals.
+bool isZombie(long long id)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%lld/stat", id);
+    FILE *stat = std::fopen(path, "r");
+    if (!stat)
+        return false;
+    char line[512];
+    const size_t size = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    // The name in parentheses may hold anything; the state follows its last closing parenthesis.
+    size_t close = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (line[i] == ')')
+            close = i;
+    }
+    return close > 0 && close + 2 < size && line[close + 2] == 'Z';
+}
+
+bool hasEnded(long long id)
+{
+    if (kill(pid_t(id), 0) != 0)
+        return errno == ESRCH;
+    return isZombie(id);
+}
+
+} // namespace
+
+bool waitForProcessEnd(long long id, int timeoutMs)
+{
+    if (id <= 0)
+        return false;
+    for (int waited = 0; !hasEnded(id); waited += 50) {
+        if (timeoutMs >= 0 && waited >= timeoutMs)
+            return false;
+        usleep(50 * 1000);
+    }
+    return true;
 }
 
 } // namespace Platform

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -54,7 +55,8 @@ std::wstring joinArguments(const std::vector<std::string> &arguments)
     return line;
 }
 
-HANDLE startPlain(const std::wstring &program, const std::wstring &arguments)
+HANDLE startPlain(const std::wstring &program, const std::wstring &arguments,
+                  const std::wstring &folder = {})
 {
     // The program name is quoted without escapes: a path cannot hold a quote.
     std::wstring commandLine = L"\"" + program + L"\"";
@@ -65,13 +67,14 @@ HANDLE startPlain(const std::wstring &program, const std::wstring &arguments)
     PROCESS_INFORMATION info = {};
     // The program is given by path, so no search of the current or other folders takes place.
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info))
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &info))
         return nullptr;
     CloseHandle(info.hThread);
     return info.hProcess;
 }
 
-HANDLE startElevated(const std::wstring &program, const std::wstring &arguments)
+HANDLE startElevated(const std::wstring &program, const std::wstring &arguments,
+                     const std::wstring &folder)
 {
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof(execute);
@@ -80,6 +83,7 @@ HANDLE startElevated(const std::wstring &program, const std::wstring &arguments)
     execute.lpVerb = L"runas";
     execute.lpFile = program.c_str();
     execute.lpParameters = arguments.c_str();
+    execute.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     execute.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&execute))
         return nullptr;
@@ -103,6 +107,20 @@ void endWithSystemCommand(DWORD id)
         return;
     WaitForSingleObject(process, INFINITE);
     CloseHandle(process);
+}
+
+// Windows keeps a parent's id after it ends, and may give it to a new process: only a process
+// started before this one can be the parent.
+bool startedBeforeThisProcess(DWORD id)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return false;
+    FILETIME created, ownCreated, unused;
+    const bool known = GetProcessTimes(process, &created, &unused, &unused, &unused)
+        && GetProcessTimes(GetCurrentProcess(), &ownCreated, &unused, &unused, &unused);
+    CloseHandle(process);
+    return known && CompareFileTime(&created, &ownCreated) <= 0;
 }
 
 } // namespace
@@ -139,13 +157,14 @@ void terminateOwnProcess()
 }
 
 ProcessOutcome runProcess(const std::string &program, const std::vector<std::string> &arguments,
-                          bool elevated, int timeoutMs)
+                          bool elevated, int timeoutMs, const std::string &workingFolder)
 {
     ProcessOutcome outcome;
     const std::wstring wideProgram = toWide(program);
     const std::wstring line = joinArguments(arguments);
-    const HANDLE process
-        = elevated ? startElevated(wideProgram, line) : startPlain(wideProgram, line);
+    const std::wstring folder = toWide(workingFolder);
+    const HANDLE process = elevated ? startElevated(wideProgram, line, folder)
+                                    : startPlain(wideProgram, line, folder);
     if (!process)
         return outcome;
     outcome.started = true;
@@ -158,6 +177,33 @@ ProcessOutcome runProcess(const std::string &program, const std::vector<std::str
     }
     CloseHandle(process);
     return outcome;
+}
+
+void restrictLibrarySearch()
+{
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
+                             | LOAD_LIBRARY_SEARCH_USER_DIRS);
+    SetDllDirectoryW(L"");
+}
+
+long long parentProcessId()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    const DWORD self = GetCurrentProcessId();
+    long long parent = 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == self) {
+            parent = entry.th32ParentProcessID;
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    return startedBeforeThisProcess(parent) ? parent : 0;
 }
 
 bool waitForProcessEnd(long long id, int timeoutMs)

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 #include <sodium.h>
 
@@ -175,21 +176,31 @@ bool MinisignVerifier::verifyTrustedComment(const PublicKey &key) const
 
 void MinisignVerifier::beginContent()
 {
+    m_legacyContent.clear();
     crypto_generichash_init(&m_hash->state, nullptr, 0, crypto_generichash_BYTES_MAX);
 }
 
 void MinisignVerifier::addContent(QByteArrayView data)
 {
+    if (!m_prehashed) {
+        m_legacyContent.append(data);
+        return;
+    }
     crypto_generichash_update(&m_hash->state, reinterpret_cast<const unsigned char *>(data.data()),
                               static_cast<unsigned long long>(data.size()));
 }
 
 bool MinisignVerifier::finishContent(const PublicKey &key)
 {
+    if (key.id != m_keyId || !verifyTrustedComment(key))
+        return false;
+    if (!m_prehashed) {
+        const QByteArray content = std::exchange(m_legacyContent, QByteArray());
+        return verifyDetached(bytes(content), content.size(), key);
+    }
     unsigned char digest[crypto_generichash_BYTES_MAX];
     crypto_generichash_final(&m_hash->state, digest, sizeof digest);
-    return m_prehashed && key.id == m_keyId && verifyDetached(digest, sizeof digest, key)
-        && verifyTrustedComment(key);
+    return verifyDetached(digest, sizeof digest, key);
 }
 
 bool MinisignVerifier::verifyFile(const QString &path, const PublicKey &key, QString *error)

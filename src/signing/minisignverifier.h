@@ -53,8 +53,8 @@ public:
     // Whether the global signature by key covers this signature and its trusted comment.
     bool verifyTrustedComment(const PublicKey &key) const;
 
-    // The signature over content fed in pieces; prehashed form only (the legacy form signs the
-    // bytes themselves and needs them whole: use verifyFile).
+    // The signature over content fed in pieces. The legacy form signs the bytes themselves, so they
+    // are kept whole until finishContent; verifyFile maps a file instead.
     void beginContent();
     void addContent(QByteArrayView data);
     bool finishContent(const PublicKey &key);
@@ -73,4 +73,5 @@ private:
     QByteArray m_signature;
     QByteArray m_trustedComment;
     QByteArray m_globalSignature;
+    QByteArray m_legacyContent;
 };

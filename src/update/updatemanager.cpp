@@ -96,10 +96,10 @@ void UpdateManager::networkAccessOperate(const QString &url)
     networkManager.get(request);
 }
 
-void UpdateManager::download()
+void UpdateManager::download(const QVariantHash &info)
 {
     CrashTraceScope trace(QStringLiteral("UpdateManager::download()"));
-    versionUpdate.download();
+    versionUpdate.download(info);
 }
 
 QString UpdateManager::getUpdateFilePath()

@@ -25,7 +25,7 @@ public:
     QString getUpdateConfig();
     QString getStrMd5(const QString &text);
     void networkAccessOperate(const QString &url);
-    void download();
+    void download(const QVariantHash &info);
     QString getUpdateFilePath();
     void stopDownload();
 

@@ -104,7 +104,7 @@ bool VersionUpdate::parseServerReply(const QByteArray &body, const QString &inst
     const QVariant needUpdate = replyHash.value(QStringLiteral("NeedUpdate"));
     if (!needUpdate.isValid() || needUpdate.toInt() != 1)
         return false;
-    const QString problem = packageNameProblem();
+    const QString problem = packageNameProblem(replyHash);
     if (!problem.isEmpty()) {
         qWarning().noquote() << "The update is refused:" << problem;
         return false;
@@ -186,16 +186,16 @@ bool VersionUpdate::isNewerVersion(const QString &version, const QString &instal
     return false;
 }
 
-QString VersionUpdate::packageNameProblem() const
+QString VersionUpdate::packageNameProblem(const QVariantHash &reply)
 {
     for (const QString key : { QStringLiteral("LanchApplication"), QStringLiteral("Version") }) {
-        const QString value = replyHash.value(key).toString();
+        const QString value = reply.value(key).toString();
         const QString problem = namePartProblem(value);
         if (!problem.isEmpty())
             return QStringLiteral("the package name part %1 \"%2\" is unsafe: %3")
                 .arg(key, value, problem);
     }
-    const QString name = packageBaseName(replyHash) + exeSuffix;
+    const QString name = packageBaseName(reply) + exeSuffix;
     const QString problem = namePartProblem(name);
     if (!problem.isEmpty())
         return QStringLiteral("the package file name \"%1\" is unsafe: %2").arg(name, problem);
@@ -205,21 +205,25 @@ QString VersionUpdate::packageNameProblem() const
 QString VersionUpdate::getUpdateFilePath()
 {
     CrashTraceScope trace(QStringLiteral("VersionUpdate::getUpdateFilePath()"));
-    const QString problem = packageNameProblem();
-    if (!problem.isEmpty()) {
-        qWarning().noquote() << "No package path:" << problem;
-        filePath.clear();
-        return filePath;
-    }
-    // Plain concatenation: a "%" in the folder or the name must not take part in any fill.
-    filePath = QDir::tempPath() + QLatin1Char('/') + packageBaseName(replyHash) + exeSuffix;
+    filePath = packagePath(replyHash);
     return filePath;
 }
 
-void VersionUpdate::download()
+QString VersionUpdate::packagePath(const QVariantHash &info)
+{
+    const QString problem = packageNameProblem(info);
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << "No package path:" << problem;
+        return {};
+    }
+    // Plain concatenation: a "%" in the folder or the name must not take part in any fill.
+    return QDir::tempPath() + QLatin1Char('/') + packageBaseName(info) + exeSuffix;
+}
+
+void VersionUpdate::download(const QVariantHash &info)
 {
     CrashTraceScope trace(QStringLiteral("VersionUpdate::download()"));
-    const QString urlText = replyHash.value(QStringLiteral("DownloadURL")).toString();
+    const QString urlText = info.value(QStringLiteral("DownloadURL")).toString();
     const QUrl url(urlText, QUrl::TolerantMode);
     if (!url.isValid())
         return;
@@ -227,11 +231,12 @@ void VersionUpdate::download()
         qWarning().noquote() << "The package address" << urlText << "is not http or https";
         return;
     }
-    const qint64 size = qint64(replyHash.value(QStringLiteral("FileSize")).toULongLong());
-    const QString path = getUpdateFilePath();
+    const qint64 size = qint64(info.value(QStringLiteral("FileSize")).toULongLong());
+    const QString path = packagePath(info);
     qDebug().noquote() << "下载路径-------------------------------------------：" << path;
     if (path.isEmpty())
         return;
+    filePath = path;
     if (!downloadTask) {
         downloadTask = std::make_unique<Download>(urlText, path, size);
         connect(downloadTask.get(), &Download::finished, this, &VersionUpdate::onFinished);

@@ -37,8 +37,11 @@ public:
     // when either is no dotted number.
     static bool isNewerVersion(const QString &version, const QString &installed);
 
-    void download();
+    // Downloads the package that info describes; a reply parsed later changes nothing of it.
+    void download(const QVariantHash &info);
     QString getUpdateFilePath();
+    // Where the package that info describes is saved; empty when its name is unsafe.
+    static QString packagePath(const QVariantHash &info);
     void stopDownload();
 
     // The translated text for a number of seconds still to go.
@@ -55,7 +58,7 @@ public slots:
 
 private:
     QString calculateTimeRemaining(qint64 received, qint64 total);
-    QString packageNameProblem() const;
+    static QString packageNameProblem(const QVariantHash &reply);
 
     // Made by the first download and kept: later downloads restart the same transfer.
     std::unique_ptr<Download> downloadTask;

@@ -145,9 +145,47 @@ private slots:
         QTest::newRow("default: temp folder")
             << true << QString() << QDir::tempPath() + QStringLiteral("/InstallerProcess");
         QTest::newRow("host-given folder") << true << hostGiven << hostGiven;
+        QTest::newRow("host-given folder beside the source")
+            << true << tmp(QStringLiteral("app/InstallerCopy"))
+            << tmp(QStringLiteral("app/InstallerCopy"));
         QTest::newRow("host-given folder without parent") << true << noParent << QString();
         QTest::newRow("no launcher folder") << false << QString() << QString();
         QTest::newRow("no launcher folder, host-given") << false << hostGiven << QString();
+    }
+
+    void copyTargetInsideOrAroundTheSourceIsRefused_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("problem");
+
+        const QString source = tmp(QStringLiteral("app/InstallerProcess"));
+        QTest::newRow("the source itself") << source << "is or lies inside";
+        QTest::newRow("the source, spelt with a trailing slash and a dot")
+            << source + QStringLiteral("/./") << "is or lies inside";
+        QTest::newRow("a new folder inside the source")
+            << source + QStringLiteral("/copy/deeper") << "is or lies inside";
+        QTest::newRow("inside, through a link to the source")
+            << tmp(QStringLiteral("linktosource/copy")) << "is or lies inside";
+        QTest::newRow("the folder holding the source")
+            << tmp(QStringLiteral("app")) << "holds the launcher folder";
+        QTest::newRow("a link to a folder holding the source")
+            << tmp(QStringLiteral("linktoapp")) << "holds the launcher folder";
+    }
+
+    // Copying onto the shipped launcher deletes it; copying into it recurses without end.
+    void copyTargetInsideOrAroundTheSourceIsRefused()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, problem);
+        const QString source = makeLauncherSource();
+        QFile::link(source, tmp(QStringLiteral("linktosource")));
+        QFile::link(tmp(QStringLiteral("app")), tmp(QStringLiteral("linktoapp")));
+        QVERIFY(InstallHandoff::copyTargetProblem(source, target).contains(problem));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The launcher folder is not copied"));
+        QCOMPARE(InstallHandoff::getInstallatePath(source, target), QString());
+        QCOMPARE(readFile(source + QStringLiteral("/SetupRunner.exe")), "runner v2");
+        // Nothing was added to the source either.
+        QCOMPARE(QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
     }
 
     void getInstallatePath()
@@ -164,28 +202,39 @@ private slots:
     void launcherArguments_data()
     {
         QTest::addColumn<bool>("isAdmini");
+        QTest::addColumn<qint64>("hostPid");
         QTest::addColumn<int>("count");
+        QTest::addColumn<QVariantMap>("handOff");
 
-        QTest::newRow("isAdmini true: six") << true << 6;
-        QTest::newRow("isAdmini false: seven") << false << 7;
+        const QString host = QStringLiteral("C:/Program Files/App/App.exe");
+        const QString md5 = QStringLiteral("0d5f2c3b4a6e7f8091a2b3c4d5e6f708");
+        QTest::newRow("isAdmini true: six")
+            << true << qint64(4242) << 6
+            << QVariantMap { { "exeFile", host }, { "md5", md5 }, { "hostPid", 4242 } };
+        QTest::newRow("isAdmini false: seven")
+            << false << qint64(4242) << 7
+            << QVariantMap { { "exeFile", host }, { "md5", md5 }, { "hostPid", 4242 } };
+        QTest::newRow("host process unknown: no hostPid")
+            << true << qint64(0) << 6 << QVariantMap { { "exeFile", host }, { "md5", md5 } };
     }
 
     void launcherArguments()
     {
         QFETCH(bool, isAdmini);
+        QFETCH(qint64, hostPid);
         const QVariantMap style { { QStringLiteral("主色"), QStringLiteral("#1E1E1E") },
                                   { QStringLiteral("font"), QStringLiteral("Noto Sans") } };
+        // The digest goes over in lower case, however the server wrote it.
         const QStringList args = InstallHandoff::launcherArguments(
-            QStringLiteral("/tmp/App2.0.exe"), QStringLiteral("C:/Program Files/App/App.exe"),
-            style, QStringLiteral("zh_CN"), 65000, isAdmini);
+            QStringLiteral("/tmp/App2.0.exe"), QStringLiteral("0D5F2C3B4A6E7F8091A2B3C4D5E6F708"),
+            QStringLiteral("C:/Program Files/App/App.exe"), hostPid, style, QStringLiteral("zh_CN"),
+            65000, isAdmini);
         QTEST(int(args.size()), "count");
         QCOMPARE(args.at(0), QStringLiteral("/tmp/App2.0.exe"));
         QCOMPARE(args.at(1), QStringLiteral("C:/Program Files/App/App.exe"));
         QCOMPARE(decodeBase64Json(args.at(2)), style);
         QCOMPARE(args.at(3), QStringLiteral("zh_CN"));
-        QCOMPARE(decodeBase64Json(args.at(4)),
-                 QVariantMap({ { QStringLiteral("exeFile"),
-                                 QStringLiteral("C:/Program Files/App/App.exe") } }));
+        QTEST(decodeBase64Json(args.at(4)), "handOff");
         QCOMPARE(args.at(5), QStringLiteral("65000"));
         if (!isAdmini)
             QCOMPARE(args.at(6), QStringLiteral("isAdmini"));

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 const QString kOffered = QStringLiteral("2.0.1");
 
@@ -92,6 +94,9 @@ private:
     UpdateServerProcess m_server;
     UpdateServerProcess m_badDigestServer;
     UpdateServerProcess m_oldReleaseServer;
+    UpdateServerProcess m_slowServer;
+    UpdateServerProcess m_newerServer;
+    UpdateServerProcess m_unsafeNameServer;
     QByteArray m_package;
     QString m_launcherSource;
     std::unique_ptr<MinisignFixture> m_minisign;
@@ -106,6 +111,12 @@ private:
     QString packagePath() const
     {
         return QDir::tempPath() + QStringLiteral("/Tool") + kOffered + QStringLiteral(".exe");
+    }
+    QString hostPath() const { return path(QStringLiteral("app/Host.exe")); }
+    QString packageMd5() const
+    {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(m_package, QCryptographicHash::Md5).toHex());
     }
     QString launcherRecord() const { return path(QStringLiteral("launcher-record.txt")); }
     QStringList launcherStarts() const
@@ -137,7 +148,7 @@ private:
                  { QStringLiteral("strLang"), QStringLiteral("en") },
                  { QStringLiteral("strPid"), QStringLiteral("2834") },
                  { QStringLiteral("strPlatForm"), QStringLiteral("win") },
-                 { QStringLiteral("exePath"), path(QStringLiteral("app/Host.exe")) },
+                 { QStringLiteral("exePath"), hostPath() },
                  { QStringLiteral("isMandatoryCheck"), true } };
     }
 
@@ -157,8 +168,10 @@ private slots:
     void cancelDiscardsPackageAndQuits();
     void installation_data();
     void installation();
-    void launcherFailureStartsNothing_data();
-    void launcherFailureStartsNothing();
+    void handOffFailureStartsNothing_data();
+    void handOffFailureStartsNothing();
+    void secondCheckDuringTheUpdateChangesNothing_data();
+    void secondCheckDuringTheUpdateChangesNothing();
     void lateAnswerAfterLatestVersionTipIsIgnored();
     void failedManualCheckShowsFailureBox_data();
     void failedManualCheckShowsFailureBox();
@@ -193,6 +206,7 @@ void tst_UpdateFlow::initTestCase()
     QVERIFY(QFile::copy(QStringLiteral(RUNNERPROBE_PATH),
                         m_launcherSource + QStringLiteral("/SetupRunner")));
     qputenv("RUNNERPROBE_RECORD", QFile::encodeName(launcherRecord()));
+    QVERIFY(writeFile(hostPath(), "host"));
 
     QVERIFY(writeConfig(QStringLiteral("release.json"), {}));
     QVERIFY(writeConfig(
@@ -203,6 +217,17 @@ void tst_UpdateFlow::initTestCase()
     QVERIFY(writeConfig(QStringLiteral("oldrelease.json"),
                         { { QStringLiteral("version"), QStringLiteral("1.4.2") } }));
     QVERIFY(m_oldReleaseServer.start(path(QStringLiteral("oldrelease.json"))));
+    // Slow enough that a second check comes while the download runs.
+    QVERIFY(writeConfig(QStringLiteral("slow.json"), { { QStringLiteral("rateLimit"), 1 << 20 } }));
+    QVERIFY(m_slowServer.start(path(QStringLiteral("slow.json"))));
+    QVERIFY(writeConfig(QStringLiteral("newer.json"),
+                        { { QStringLiteral("version"), QStringLiteral("2.0.2") } }));
+    QVERIFY(m_newerServer.start(path(QStringLiteral("newer.json"))));
+    // A package name holding ".." makes the answer one that offers nothing.
+    QVERIFY(writeFile(path(QStringLiteral("release/Tool..exe")), "other bytes"));
+    QVERIFY(writeConfig(QStringLiteral("unsafe.json"),
+                        { { QStringLiteral("package"), QStringLiteral("release/Tool..exe") } }));
+    QVERIFY(m_unsafeNameServer.start(path(QStringLiteral("unsafe.json"))));
 
     m_minisign = std::make_unique<MinisignFixture>(m_dir.path());
     m_vendorKey = m_minisign->makeKey(QStringLiteral("vendor"));
@@ -507,20 +532,22 @@ void tst_UpdateFlow::installation()
     const QStringList args = launcherStarts().first().split(u' ').mid(1);
     QCOMPARE(args.size(), isAdmini ? 6 : 7);
     QCOMPARE(args.at(0), packagePath());
-    QCOMPARE(args.at(1), path(QStringLiteral("app/Host.exe")));
+    QCOMPARE(args.at(1), hostPath());
     QCOMPARE(decodeBase64Json(args.at(2)).value(QStringLiteral("主色")).toString(),
              QStringLiteral("#123456"));
     QCOMPARE(args.at(3), QStringLiteral("en"));
-    QCOMPARE(decodeBase64Json(args.at(4)),
-             QVariantMap({ { QStringLiteral("exeFile"), path(QStringLiteral("app/Host.exe")) } }));
+    // The digest that was checked, and this process's parent as the host to wait for.
+    const QVariantMap handOff = decodeBase64Json(args.at(4));
+    QCOMPARE(handOff.value(QStringLiteral("exeFile")).toString(), hostPath());
+    QCOMPARE(handOff.value(QStringLiteral("md5")).toString(), packageMd5());
+    QCOMPARE(handOff.value(QStringLiteral("hostPid")).toLongLong(), qint64(getppid()));
     QCOMPARE(args.at(5), QStringLiteral("30000"));
     if (!isAdmini)
         QCOMPARE(args.at(6), QStringLiteral("isAdmini"));
     QVERIFY(QFile::exists(QDir::tempPath() + QStringLiteral("/InstallerProcess/SetupRunner")));
 
     // Only the first hand-off acts.
-    QVERIFY(QMetaObject::invokeMethod(controller.window.get(), "onInstallation",
-                                      Q_ARG(QString, packagePath())));
+    QVERIFY(QMetaObject::invokeMethod(controller.window.get(), "onInstallation"));
     QCOMPARE(launcherStarts().size(), 1);
     QCOMPARE(controller.host.codes().count(QStringLiteral("closeApp")), 1);
 
@@ -529,37 +556,136 @@ void tst_UpdateFlow::installation()
     QTRY_COMPARE(controller.terminations, 1);
 }
 
-void tst_UpdateFlow::launcherFailureStartsNothing_data()
+void tst_UpdateFlow::handOffFailureStartsNothing_data()
 {
     QTest::addColumn<QString>("launcherSource");
     QTest::addColumn<QString>("copyInstallPath");
+    QTest::addColumn<QString>("exePath");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("folder cannot be copied") << QString() << path(QStringLiteral("no/parent/here"));
+    QTest::newRow("folder cannot be copied") << QString() << path(QStringLiteral("no/parent/here"))
+                                             << hostPath() << QStringLiteral("could not be copied");
+    QTest::newRow("copy aimed inside the launcher folder")
+        << QString() << m_launcherSource + QStringLiteral("/copy") << hostPath()
+        << QStringLiteral("could not be copied");
     QTest::newRow("launcher does not start")
-        << path(QStringLiteral("emptylauncher")) << path(QStringLiteral("emptycopy"));
+        << path(QStringLiteral("emptylauncher")) << path(QStringLiteral("emptycopy")) << hostPath()
+        << QStringLiteral("did not start");
+    QTest::newRow("exePath empty")
+        << QString() << QString() << QString() << QStringLiteral("the host gave no \"exePath\"");
+    QTest::newRow("exePath names no file")
+        << QString() << QString() << path(QStringLiteral("app/Gone.exe"))
+        << QStringLiteral("does not exist");
 }
 
-void tst_UpdateFlow::launcherFailureStartsNothing()
+// The host is asked to close only when the launcher has started with a host to start again;
+// otherwise the user is told, and the package stays for a later run.
+void tst_UpdateFlow::handOffFailureStartsNothing()
 {
     QFETCH(QString, launcherSource);
     QFETCH(QString, copyInstallPath);
+    QFETCH(QString, exePath);
+    QFETCH(QString, reason);
     if (launcherSource.isEmpty())
         launcherSource = m_launcherSource;
     QVERIFY(QDir().mkpath(launcherSource));
     QVERIFY(writeFile(packagePath(), m_package));
     Controller controller(launcherSource);
+    QString shown;
     controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+    controller.driver.press(
+        QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+        [&](MessageTipBase *box) { shown = DialogDriver::viewText(box, "contextText"); });
     QVERIFY(controller.connected());
     QVariantMap command = updateCommand(m_server.updateAddress());
     command.insert(QStringLiteral("isDirectInstallation"), true);
     command.insert(QStringLiteral("copyInstallPath"), copyInstallPath);
+    command.insert(QStringLiteral("exePath"), exePath);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("The installer could not be started: .*")
+                                            + QRegularExpression::escape(reason)));
     controller.host.send(command);
 
     QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 20000);
-    QVERIFY(controller.quits.first().contains(QStringLiteral("MainWindow::onInstallation")));
+    QCOMPARE(shown.trimmed(),
+             QStringLiteral("The installer could not be started. Nothing was changed."));
+    QVERIFY(controller.quits.first().contains(
+        QStringLiteral("MainWindow::onShowHandOffFailedTip------1")));
     QVERIFY(launcherStarts().isEmpty());
     QVERIFY(!controller.host.codes().contains(QStringLiteral("closeApp")));
     QVERIFY(QFile::exists(packagePath()));
+}
+
+void tst_UpdateFlow::secondCheckDuringTheUpdateChangesNothing_data()
+{
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("asAnswer");
+
+    // As a host command, which starts a real check, and as an answer of a check that was
+    // already under way when the update began.
+    QTest::newRow("command offering 2.0.2, direct") << true << "newer" << false;
+    QTest::newRow("command offering 2.0.2, not direct") << false << "newer" << false;
+    QTest::newRow("command answered NeedUpdate 0, silent") << true << "none" << false;
+    QTest::newRow("command answered with an unsafe name") << false << "unsafe" << false;
+    QTest::newRow("answer offering 2.0.2, direct") << true << "newer" << true;
+    QTest::newRow("answer offering 2.0.2, not direct") << false << "newer" << true;
+    QTest::newRow("answer offering nothing") << true << "none" << true;
+}
+
+void tst_UpdateFlow::secondCheckDuringTheUpdateChangesNothing()
+{
+    QFETCH(bool, direct);
+    QFETCH(QString, second);
+    QFETCH(bool, asAnswer);
+    const QString newerPackage = QDir::tempPath() + QStringLiteral("/Tool2.0.2.exe");
+    QFile::remove(newerPackage);
+
+    Controller controller(m_launcherSource);
+    controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+    if (!direct)
+        controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"));
+    QVERIFY(controller.connected());
+    QVariantMap command = updateCommand(m_slowServer.updateAddress());
+    command.insert(QStringLiteral("isDirectInstallation"), direct);
+    controller.host.send(command);
+    QTRY_VERIFY_WITH_TIMEOUT(DialogDriver::visibleDialog(QStringLiteral("ProgressBox")), 20000);
+
+    if (asAnswer) {
+        QVariantHash newer {
+            { QStringLiteral("NeedUpdate"), 1 },
+            { QStringLiteral("Version"), QStringLiteral("2.0.2") },
+            { QStringLiteral("LanchApplication"), QStringLiteral("Tool.exe") },
+            { QStringLiteral("MD5"), QStringLiteral("0123456789abcdef0123456789abcdef") },
+            { QStringLiteral("DownloadURL"), QStringLiteral("http://127.0.0.1:9/x") }
+        };
+        emit controller.window->m_updateManager.updateInfo(
+            second == QLatin1String("newer"),
+            second == QLatin1String("newer") ? newer : QVariantHash());
+    } else {
+        const QString server = second == QLatin1String("newer") ? m_newerServer.updateAddress()
+            : second == QLatin1String("none")                   ? m_oldReleaseServer.updateAddress()
+                                              : m_unsafeNameServer.updateAddress();
+        QVariantMap again = updateCommand(server);
+        again.insert(QStringLiteral("isDirectInstallation"), !direct);
+        again.insert(QStringLiteral("isMandatoryCheck"), second != QLatin1String("none"));
+        again.insert(QStringLiteral("exePath"), QString());
+        controller.host.send(again);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(controller.host.codes().contains(QStringLiteral("closeApp")), 60000);
+    QTRY_COMPARE(launcherStarts().size(), 1);
+    // The package that was verified is the one handed over, with its own digest.
+    const QStringList args = launcherStarts().first().split(u' ').mid(1);
+    QCOMPARE(args.at(0), packagePath());
+    QCOMPARE(args.at(1), hostPath());
+    QCOMPARE(decodeBase64Json(args.at(4)).value(QStringLiteral("md5")).toString(), packageMd5());
+    QCOMPARE(controller.driver.pressed.count(QStringLiteral("UpdateInfoBox")), 1);
+    QVERIFY(controller.driver.isDone());
+    QVERIFY(controller.quits.isEmpty());
+    QVERIFY(!QFile::exists(newerPackage));
+    QVERIFY(!QFile::exists(newerPackage + QStringLiteral("_0")));
+    QCOMPARE(controller.host.codes().count(QStringLiteral("isUpdateReminder")), 1);
 }
 
 void tst_UpdateFlow::lateAnswerAfterLatestVersionTipIsIgnored()

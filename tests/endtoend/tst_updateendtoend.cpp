@@ -218,7 +218,12 @@ private slots:
         QCOMPARE(decodeBase64Json(args.at(2)).value(QStringLiteral("主色")).toString(),
                  QStringLiteral("#123456"));
         QCOMPARE(args.at(3), QStringLiteral("en"));
-        QCOMPARE(decodeBase64Json(args.at(4)).value(QStringLiteral("exeFile")).toString(), host);
+        const QVariantMap handOff = decodeBase64Json(args.at(4));
+        QCOMPARE(handOff.value(QStringLiteral("exeFile")).toString(), host);
+        // The launcher checked the digest the updater verified, on the file it then ran.
+        QVERIFY(launcherLog().contains(
+            QStringLiteral("its MD5 digest %1 matches")
+                .arg(handOff.value(QStringLiteral("md5")).toString())));
         QCOMPARE(args.at(5), QStringLiteral("5000"));
         QTRY_COMPARE(readAll(path(QStringLiteral("record.txt"))).split(u'\n', Qt::SkipEmptyParts),
                      QStringList({ QStringLiteral("Tool2.0.1.exe"), QStringLiteral("Host") }));

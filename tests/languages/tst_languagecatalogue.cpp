@@ -40,6 +40,8 @@ const Entry entries[] = {
     { "QObject", "Retry", "Try Again" },
     { "QObject", "The update could not be verified. Nothing was installed.",
       "The update could not be verified. Nothing was installed." },
+    { "QObject", "The installer could not be started. Nothing was changed.",
+      "The installer could not be started. Nothing was changed." },
     { "TrayWidget", "Home", "Home" },
     { "TrayWidget", "Quit", "Quit" },
     { "UpdateInfoBox", "A new version is available.", "A new version is available." },
@@ -120,7 +122,7 @@ private slots:
 
         QFile file(LanguageCatalogue::path(code));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-        QCOMPARE(messageCount(file.readAll()), hasTitle ? 32 : 31);
+        QCOMPARE(messageCount(file.readAll()), hasTitle ? 33 : 32);
 
         QTranslator translator;
         QVERIFY(translator.load(LanguageCatalogue::path(code)));

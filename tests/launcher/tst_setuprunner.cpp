@@ -1,7 +1,9 @@
 #include "minisignfixture.h"
+#include "platform/pinnedfile.h"
 #include "runnerarguments.h"
 #include "setuprunner.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonDocument>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,14 +55,41 @@ private:
         return text;
     }
 
-    QStringList handOff(const QString &package, const QString &host, int timeoutMs = 5000) const
+    static QString md5Of(const QString &path)
     {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromLatin1(
+            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+    }
+
+    // As the updater writes it: the digest it verified goes along, unless extra says otherwise.
+    QStringList handOff(const QString &package, const QString &host, int timeoutMs = 5000,
+                        const QVariantMap &extra = {}) const
+    {
+        QVariantMap map { { QStringLiteral("exeFile"), host },
+                          { QStringLiteral("md5"), md5Of(package) } };
+        for (auto it = extra.begin(); it != extra.end(); ++it) {
+            if (it.value().isNull())
+                map.remove(it.key());
+            else
+                map.insert(it.key(), it.value());
+        }
         return { package,
                  host,
                  base64Json({ { QStringLiteral("主色"), QStringLiteral("#202020") } }),
                  QStringLiteral("en"),
-                 base64Json({ { QStringLiteral("exeFile"), host } }),
+                 base64Json(map),
                  QString::number(timeoutMs) };
+    }
+
+    bool writeFile(const QString &path, const QByteArray &content,
+                   QFile::Permissions permissions) const
+    {
+        QFile::remove(path);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
+            && file.setPermissions(permissions);
     }
 
     void prepare(QProcess &process, const QString &program, const QStringList &args,
@@ -138,6 +168,17 @@ private slots:
         QTest::newRow("exeFile differs: noted") << otherExe << true << true << 65000 << 1;
     }
 
+    void parsesDigestAndHostProcess()
+    {
+        RunnerArguments parsed;
+        QString error;
+        QVERIFY(parsed.parse(handOff(m_package, m_host, 5000, { { "hostPid", 4242 } }), &error));
+        QCOMPARE(parsed.md5, md5Of(m_package));
+        QCOMPARE(parsed.hostPid, qint64(4242));
+        QVERIFY(parsed.parse(handOff(m_package, m_host, 5000, { { "hostPid", -5 } }), &error));
+        QCOMPARE(parsed.hostPid, qint64(0));
+    }
+
     void parse()
     {
         QFETCH(QStringList, args);
@@ -173,7 +214,6 @@ private slots:
         QProcess runner;
         prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(m_package, m_host));
         runner.start();
-        // The launcher may write its log before this side has seen it start.
         QVERIFY(runner.waitForStarted());
         QTRY_VERIFY(runnerLog().contains(QStringLiteral("waiting up to 5000 ms for the host")));
         QCOMPARE(runner.state(), QProcess::Running);
@@ -268,41 +308,114 @@ private slots:
                      QStringList({ QStringLiteral("Setup.exe"), QStringLiteral("Host") }));
     }
 
-    // The signature the updater verified is checked again on the file about to run.
+    void checkedPackage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("expectedCode");
+        QTest::addColumn<QStringList>("expectedRecord");
+        QTest::addColumn<QString>("logText");
+
+        const QStringList ran { QStringLiteral("Setup.exe"), QStringLiteral("Host") };
+        const QStringList hostOnly { QStringLiteral("Host") };
+        QTest::newRow("digest matches: runs")
+            << "match" << int(SetupRunner::Success) << ran
+            << QStringLiteral("its MD5 digest %1 matches").arg(md5Of(m_package));
+        QTest::newRow("script package with matching digest: runs")
+            << "script" << int(SetupRunner::Success)
+            << QStringList({ QStringLiteral("script #!/bin/sh"), QStringLiteral("Host") })
+            << QStringLiteral("matches");
+        QTest::newRow("digest differs: refused, host started again")
+            << "differs" << int(SetupRunner::PackageRefused) << hostOnly
+            << QStringLiteral("is refused: its MD5 digest is");
+        QTest::newRow("older updater without md5: runs unchecked")
+            << "unchecked" << int(SetupRunner::Success) << ran
+            << QStringLiteral("the package is not checked");
+        QTest::newRow("package is a symbolic link: refused")
+            << "link" << int(SetupRunner::PackageRefused) << hostOnly
+            << QStringLiteral("it is a symbolic link");
+        QTest::newRow("others may write the package: refused")
+            << "writable" << int(SetupRunner::PackageRefused) << hostOnly
+            << QStringLiteral("others may write to it");
+        if (geteuid() == 0)
+            QTest::newRow("package of another user: refused")
+                << "foreign" << int(SetupRunner::PackageRefused) << hostOnly
+                << QStringLiteral("it belongs to user 65534");
+    }
+
+    // The package runs only when the bytes about to run are the ones the updater verified.
+    void checkedPackage()
+    {
+        QFETCH(QString, kind);
+        const QString package = m_dir.filePath(QStringLiteral("checked/Setup.exe"));
+        QVERIFY(QDir().mkpath(QFileInfo(package).path()));
+        QFile::remove(package);
+        QVariantMap extra;
+        if (kind == QLatin1String("script")) {
+            QVERIFY(writeFile(package,
+                              "#!/bin/sh\necho \"script $(head -c 9 \"$0\")\" >> "
+                              "\"$RUNNERPROBE_RECORD\"\n",
+                              QFile::ReadOwner | QFile::WriteOwner));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(m_package, package));
+            extra.insert(QStringLiteral("md5"), md5Of(m_package));
+        } else {
+            QVERIFY(QFile::copy(m_package, package));
+        }
+        if (kind == QLatin1String("differs"))
+            extra.insert(QStringLiteral("md5"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+        if (kind == QLatin1String("unchecked"))
+            extra.insert(QStringLiteral("md5"), QVariant());
+        if (kind == QLatin1String("writable"))
+            QVERIFY(
+                QFile::setPermissions(package, QFile::permissions(package) | QFile::WriteOther));
+        if (kind == QLatin1String("foreign"))
+            QCOMPARE(::chown(QFile::encodeName(package).constData(), 65534, 65534), 0);
+
+        QProcess runner;
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(package, m_host, 5000, extra));
+        runner.start();
+        QFETCH(int, expectedCode);
+        finish(runner, expectedCode);
+        QFETCH(QStringList, expectedRecord);
+        QTRY_COMPARE(recorded(), expectedRecord);
+        QFETCH(QString, logText);
+        QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
+    }
+
+    // The publisher's signature the updater verified is checked again on the open file.
     void signatureCheckedAgain_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("expectedCode");
-        QTest::addColumn<QStringList>("expectedRecord");
         QTest::addColumn<QString>("logText");
-        const QStringList both { QStringLiteral("Signed.exe"), QStringLiteral("Host") };
-        QTest::newRow("good") << "" << int(SetupRunner::Success) << both
-                              << "Package signature verified";
-        QTest::newRow("package altered after the updater's check")
-            << "altered" << int(SetupRunner::PackageUnverified)
-            << QStringList { QStringLiteral("Host") } << "the package is not started";
+        QTest::newRow("good") << "" << int(SetupRunner::Success) << "Package signature verified";
+        QTest::newRow("good, legacy form")
+            << "legacy" << int(SetupRunner::Success) << "Package signature verified";
+        QTest::newRow("package and digest altered after the updater's check")
+            << "altered" << int(SetupRunner::PackageRefused) << "does not match its bytes";
         QTest::newRow("wrong key")
-            << "other key" << int(SetupRunner::PackageUnverified)
-            << QStringList { QStringLiteral("Host") } << "the package is not started";
+            << "other key" << int(SetupRunner::PackageRefused) << "does not match its bytes";
         QTest::newRow("garbled key")
-            << "garbled key" << int(SetupRunner::PackageUnverified)
-            << QStringList { QStringLiteral("Host") } << "the package is not started";
+            << "garbled key" << int(SetupRunner::PackageRefused) << "cannot be checked";
+        QTest::newRow("signature without a digest")
+            << "no md5" << int(SetupRunner::PackageRefused) << "its MD5 digest is";
     }
 
     void signatureCheckedAgain()
     {
         QFETCH(QString, change);
         QFETCH(int, expectedCode);
-        QFETCH(QStringList, expectedRecord);
         QFETCH(QString, logText);
         MinisignFixture minisign(m_dir.path());
         const QString vendorKey = minisign.makeKey(QStringLiteral("vendor"));
         const QString otherKey = minisign.makeKey(QStringLiteral("other"));
-        const QString package = m_dir.filePath(QStringLiteral("Signed.exe"));
+        const QString package = m_dir.filePath(QStringLiteral("signed/Setup.exe"));
+        QVERIFY(QDir().mkpath(QFileInfo(package).path()));
         QFile::remove(package);
         QVERIFY(QFile::copy(m_package, package));
-        const QByteArray signature = minisign.sign(QStringLiteral("vendor"), package,
-                                                   QStringLiteral("file:Signed.exe version:2.0"));
+        const QByteArray signature
+            = minisign.sign(QStringLiteral("vendor"), package,
+                            QStringLiteral("file:Setup.exe version:2.0"), change == "legacy");
         QVERIFY(!signature.isEmpty());
         if (change == "altered") {
             QFile file(package);
@@ -314,16 +427,80 @@ private slots:
             key = otherKey;
         else if (change == "garbled key")
             key = vendorKey.left(20);
-        QStringList args = handOff(package, m_host);
-        args[4] = base64Json({ { QStringLiteral("exeFile"), m_host },
-                               { QStringLiteral("signature"), QString::fromUtf8(signature) },
-                               { QStringLiteral("publicKey"), key } });
+        QVariantMap extra { { QStringLiteral("signature"), QString::fromUtf8(signature) },
+                            { QStringLiteral("publicKey"), key } };
+        if (change == "no md5")
+            extra.insert(QStringLiteral("md5"), QVariant());
+
         QProcess runner;
-        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), args);
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(package, m_host, 5000, extra));
         runner.start();
         finish(runner, expectedCode);
-        QTRY_COMPARE(recorded(), expectedRecord);
+        const bool ran = expectedCode == SetupRunner::Success;
+        QTRY_COMPARE(recorded(),
+                     ran ? QStringList({ QStringLiteral("Setup.exe"), QStringLiteral("Host") })
+                         : QStringList { QStringLiteral("Host") });
         QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
+    }
+
+    // What runs is the file that was opened and checked, even when its path names another file
+    // by the time it starts.
+    void runsTheFileItChecked()
+    {
+        const QString package = m_dir.filePath(QStringLiteral("pinned/Setup.exe"));
+        QVERIFY(QDir().mkpath(QFileInfo(package).path()));
+        QFile::remove(package);
+        QVERIFY(QFile::copy(m_package, package));
+        std::string error;
+        const Platform::PinnedFile pinned
+            = Platform::PinnedFile::open(QFile::encodeName(package).toStdString(), &error);
+        QVERIFY2(pinned.isOpen(), error.c_str());
+
+        const QString swapped = m_dir.filePath(QStringLiteral("pinned/swapped"));
+        QVERIFY(writeFile(swapped, "#!/bin/sh\necho swapped >> \"$RUNNERPROBE_RECORD\"\n",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            ::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(package).constData())
+            == 0);
+        qputenv("RUNNERPROBE_RECORD", QFile::encodeName(recordPath()));
+        const Platform::ProcessOutcome outcome
+            = pinned.run({ QStringLiteral("pinned").toStdString() }, false, 30000);
+        qunsetenv("RUNNERPROBE_RECORD");
+        QVERIFY(outcome.started && outcome.finished);
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(recorded(), QStringList { QStringLiteral("Setup.exe pinned") });
+    }
+
+    // A host started from a script runs under the shell's path: only its process id tells when
+    // it has ended.
+    void waitsForTheHostProcessById()
+    {
+        const QString script = m_dir.filePath(QStringLiteral("start-host.sh"));
+        QVERIFY(writeFile(script,
+                          "#!/bin/sh\necho script-host >> \"$RUNNERPROBE_RECORD\"\nread line\n",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcess host;
+        prepare(host, script, {});
+        host.start();
+        QVERIFY(host.waitForStarted());
+        QTRY_COMPARE(recorded(), QStringList { QStringLiteral("script-host") });
+
+        QProcess runner;
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH),
+                handOff(m_package, m_host, 60000, { { "hostPid", host.processId() } }));
+        runner.start();
+        QTRY_VERIFY(runnerLog().contains(
+            QStringLiteral("for the host process %1 to end").arg(host.processId())));
+        // Still waiting, though no process runs the host executable.
+        QVERIFY(!runner.waitForFinished(1000));
+        QCOMPARE(recorded(), QStringList { QStringLiteral("script-host") });
+
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished());
+        finish(runner, SetupRunner::Success);
+        QTRY_COMPARE(recorded(),
+                     QStringList({ QStringLiteral("script-host"), QStringLiteral("Setup.exe"),
+                                   QStringLiteral("Host") }));
     }
 
     void badCommandLineStartsNothing()

@@ -1,5 +1,6 @@
 // Checks the Windows platform layer on the system it runs on (wine in CI). Run without arguments;
 // the other modes are the child processes the checks start.
+#include "platform/pinnedfile.h"
 #include "platform/platform.h"
 #include "platform/widetext_win.h"
 
@@ -117,6 +118,12 @@ int echoChild(const std::vector<std::string> &arguments)
         text += arguments[i] + '\n';
     appendToFile(arguments[2], text);
     return echoExitCode;
+}
+
+int parentChild(const std::string &path)
+{
+    appendToFile(path, std::to_string(Platform::parentProcessId()));
+    return 0;
 }
 
 int holdChild(const std::string &eventName)
@@ -308,6 +315,71 @@ void checkWaiting()
     CloseHandle(release);
 }
 
+// Once held, the package can be neither written, deleted nor renamed, and what is read and what
+// runs is that file.
+void checkPinnedFile(Workspace &workspace, const std::string &program)
+{
+    std::string error;
+    Platform::PinnedFile pinned = Platform::PinnedFile::open(program, &error);
+    check(pinned.isOpen(), "package held open", error);
+    if (!pinned.isOpen())
+        return;
+    const std::wstring wide = toWide(program);
+    const HANDLE writer = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    check(writer == INVALID_HANDLE_VALUE, "held package cannot be opened for writing",
+          "error " + std::to_string(GetLastError()));
+    if (writer != INVALID_HANDLE_VALUE)
+        CloseHandle(writer);
+    check(!DeleteFileW(wide.c_str()), "held package cannot be deleted");
+    const std::string moved = workspace.path("moved.exe");
+    check(!MoveFileW(wide.c_str(), toWide(moved).c_str()), "held package cannot be renamed");
+
+    std::string bytes;
+    char buffer[65536];
+    long long got = 0;
+    while ((got = pinned.read(buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, size_t(got));
+    check(got == 0 && bytes == readFile(program), "held package reads whole",
+          std::to_string(bytes.size()) + " bytes");
+    check(pinned.rewind() && pinned.read(buffer, 2) == 2 && buffer[0] == 'M' && buffer[1] == 'Z',
+          "held package reads again from its start");
+
+    const std::string output = workspace.path("pinned run.txt");
+    const Platform::ProcessOutcome outcome = pinned.run({ "echo", output, "held" }, false, -1);
+    check(outcome.started && outcome.finished && outcome.exitCode == echoExitCode,
+          "held package runs", outcomeText(outcome));
+    check(readFile(output) == "held\n", "held package got its arguments",
+          printable(readFile(output)));
+
+    std::string missingError;
+    const Platform::PinnedFile missing
+        = Platform::PinnedFile::open(workspace.folder + "\\none.exe", &missingError);
+    check(!missing.isOpen() && !missingError.empty(), "missing package not held", missingError);
+}
+
+void checkParentProcessId(Workspace &workspace)
+{
+    const std::string output = workspace.path("parent.txt");
+    Platform::runProcess(ownPath(), { "parent", output }, false, -1);
+    check(readFile(output) == std::to_string(GetCurrentProcessId()), "parent process id",
+          "child saw " + readFile(output) + ", parent is " + std::to_string(GetCurrentProcessId()));
+}
+
+// Libraries loaded by name come from the program's folder and the system's only.
+void checkLibrarySearch()
+{
+    Platform::restrictLibrarySearch();
+    wchar_t folder[MAX_PATH] = L"unset";
+    const DWORD length = GetDllDirectoryW(MAX_PATH, folder);
+    check(length == 0 && folder[0] == L'\0', "DLL search leaves out the current folder");
+    const HMODULE system = LoadLibraryW(L"version.dll");
+    check(system != nullptr, "system libraries still load by name");
+    if (system)
+        FreeLibrary(system);
+}
+
 std::string copyToFolderWithSpaces(Workspace &workspace)
 {
     const std::string folder = workspace.path("copy with spaces");
@@ -328,6 +400,9 @@ int runChecks()
     checkArguments(workspace, copy, true, "elevated start");
     checkStartFailure();
     checkWaiting();
+    checkPinnedFile(workspace, copy);
+    checkParentProcessId(workspace);
+    checkLibrarySearch();
     removeWorkspace(workspace);
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
@@ -345,6 +420,8 @@ int main()
         return terminateChild(arguments[2]);
     if (mode == "echo" && arguments.size() >= 3)
         return echoChild(arguments);
+    if (mode == "parent" && arguments.size() == 3)
+        return parentChild(arguments[2]);
     if (mode == "hold" && arguments.size() == 3)
         return holdChild(arguments[2]);
     return runChecks();

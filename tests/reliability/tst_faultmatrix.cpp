@@ -324,14 +324,22 @@ private slots:
     void launcherMissingStartsNothingAndKeepsThePackage()
     {
         QVERIFY(writeFile(packagePath(), m_package));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("app"))));
+        QVERIFY(writeFile(path(QStringLiteral("app/Host.exe")), "host"));
         Controller controller(path(QStringLiteral("app/NoSuchFolder")));
+        QString shown;
         controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+        controller.driver.press(
+            QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+            [&](MessageTipBase *box) { shown = DialogDriver::viewText(box, "contextText"); });
         QVERIFY(controller.connected());
         QVariantMap command = updateCommand(m_server.updateAddress());
         command.insert(QStringLiteral("isDirectInstallation"), true);
         controller.host.send(command);
 
         QTRY_COMPARE_WITH_TIMEOUT(controller.quits, 1, 20000);
+        QCOMPARE(shown.trimmed(),
+                 QStringLiteral("The installer could not be started. Nothing was changed."));
         QVERIFY(!launcherStarted());
         QVERIFY(!controller.host.codes().contains(QStringLiteral("closeApp")));
         QVERIFY(QFile::exists(packagePath()));

@@ -366,7 +366,7 @@ private slots:
                                   { "DownloadURL", "http://127.0.0.1:9/setup.exe" } };
         QVERIFY(update.parseServerReply(QJsonDocument(reply).toJson()));
         QSignalSpy spy(&update, &VersionUpdate::updateProgress);
-        update.download();
+        update.download(update.reply());
         auto *plugin
             = dynamic_cast<QObject *>(PluginHelp::getInstance({}, {})->getBulkFetchPlugin());
         QVERIFY(plugin);
@@ -400,7 +400,7 @@ private slots:
         QVERIFY(update.parseServerReply(QJsonDocument(reply).toJson()));
         QTest::ignoreMessage(
             QtWarningMsg, qPrintable("The package address " + address + " is not http or https"));
-        update.download();
+        update.download(update.reply());
     }
 };
 

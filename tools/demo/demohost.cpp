@@ -63,6 +63,22 @@ QJsonValue withVersion(const QJsonValue &value, const QString &version)
     return object;
 }
 
+// The updater is started by the test host, not by us: the launcher is told our process id, so it
+// waits for this host to end.
+QJsonArray withHostPid(QJsonArray steps)
+{
+    for (QJsonValueRef step : steps) {
+        QJsonObject object = step.toObject();
+        QJsonObject command = object.value(QLatin1String("send")).toObject();
+        if (command.value(QLatin1String("code")).toString() != QLatin1String("setUpdate"))
+            continue;
+        command.insert(QStringLiteral("hostPid"), QCoreApplication::applicationPid());
+        object.insert(QStringLiteral("send"), command);
+        step = object;
+    }
+    return steps;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -84,7 +100,9 @@ int main(int argc, char *argv[])
     QFile script(scriptPath);
     if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || script.write(
-               QJsonDocument(withVersion(config.value(QLatin1String("script")), version).toArray())
+               QJsonDocument(
+                   withHostPid(
+                       withVersion(config.value(QLatin1String("script")), version).toArray()))
                    .toJson())
             < 0) {
         say(QStringLiteral("cannot write %1").arg(scriptPath));

@@ -84,6 +84,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>تعذّر التحقق من التحديث. لم يُثبَّت أي شيء.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>تعذّر تشغيل برنامج التثبيت. لم يتم تغيير أي شيء.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -84,6 +84,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>Não foi possível verificar a atualização. Nada foi instalado.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Não foi possível iniciar o instalador. Nada foi alterado.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

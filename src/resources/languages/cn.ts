@@ -84,6 +84,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>无法验证此更新。未安装任何内容。</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>无法启动安装程序。未做任何更改。</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -77,6 +77,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>Aktualizaci nebylo možné ověřit. Nic nebylo nainstalováno.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Instalační program se nepodařilo spustit. Nic nebylo změněno.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

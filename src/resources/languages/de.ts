@@ -84,6 +84,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>Das Update konnte nicht überprüft werden. Es wurde nichts installiert.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Das Installationsprogramm konnte nicht gestartet werden. Es wurde nichts geändert.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -84,6 +84,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>No se pudo verificar la actualización. No se ha instalado nada.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>No se pudo iniciar el instalador. No se ha modificado nada.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -84,6 +84,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>La mise à jour n'a pas pu être vérifiée. Rien n'a été installé.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Impossible de lancer le programme d'installation. Rien n'a été modifié.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -77,6 +77,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>अपडेट को सत्यापित नहीं किया जा सका। कुछ भी इंस्टॉल नहीं किया गया।</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>इंस्टॉलर शुरू नहीं हो सका। कुछ भी नहीं बदला गया।</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

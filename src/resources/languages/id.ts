@@ -77,6 +77,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>Pembaruan tidak dapat diverifikasi. Tidak ada yang dipasang.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Penginstal tidak dapat dijalankan. Tidak ada yang diubah.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

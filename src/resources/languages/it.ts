@@ -77,6 +77,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>Non è stato possibile verificare l'aggiornamento. Non è stato installato nulla.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Impossibile avviare il programma di installazione. Non è stato modificato nulla.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

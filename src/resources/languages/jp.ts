@@ -84,6 +84,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>アップデートを検証できませんでした。何もインストールされていません。</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>インストーラーを起動できませんでした。何も変更されていません。</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

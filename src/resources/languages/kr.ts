@@ -77,6 +77,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>업데이트를 검증할 수 없습니다. 아무것도 설치되지 않았습니다.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>설치 프로그램을 시작할 수 없습니다. 변경된 내용은 없습니다.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -77,6 +77,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>Kemas kini tidak dapat disahkan. Tiada apa-apa yang dipasang.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Pemasang tidak dapat dimulakan. Tiada apa-apa yang diubah.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -77,6 +77,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>De update kon niet worden geverifieerd. Er is niets geïnstalleerd.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Het installatieprogramma kon niet worden gestart. Er is niets gewijzigd.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -84,6 +84,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>Не удалось проверить подлинность обновления. Ничего не установлено.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Не удалось запустить установщик. Ничего не изменено.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -77,6 +77,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>Uppdateringen kunde inte verifieras. Ingenting installerades.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Installationsprogrammet kunde inte startas. Inget har ändrats.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -84,6 +84,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>The update could not be verified. Nothing was installed.#</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>The installer could not be started. Nothing was changed.#</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -77,6 +77,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>ไม่สามารถตรวจสอบการอัปเดตได้ ไม่มีการติดตั้งสิ่งใด</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>ไม่สามารถเริ่มโปรแกรมติดตั้งได้ ไม่มีการเปลี่ยนแปลงใดๆ</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -77,6 +77,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>Güncelleme doğrulanamadı. Hiçbir şey yüklenmedi.</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>Yükleyici başlatılamadı. Hiçbir şey değiştirilmedi.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

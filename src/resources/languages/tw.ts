@@ -84,6 +84,10 @@
         <source>The update could not be verified. Nothing was installed.</source>
         <translation>無法驗證此更新。未安裝任何內容。</translation>
     </message>
+    <message>
+        <source>The installer could not be started. Nothing was changed.</source>
+        <translation>無法啟動安裝程式。未進行任何變更。</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>
