@@ -24,36 +24,6 @@ bool Md5Check::passes(QString *reason) const
     return false;
 }
 
-SignatureCheck::SignatureCheck(const QString &signature, const QString &publicKey)
-{
-    m_key = MinisignVerifier::parsePublicKey(publicKey, &m_problem);
-    if (m_key.isValid() && !m_verifier.parse(signature.toUtf8(), &m_problem))
-        m_key = {};
-    m_verifier.beginContent();
-}
-
-void SignatureCheck::addData(QByteArrayView block)
-{
-    if (m_key.isValid())
-        m_verifier.addContent(block);
-}
-
-bool SignatureCheck::passes(QString *reason) const
-{
-    if (!m_finished) {
-        m_finished = true;
-        // finishContent ends the digest; asking twice must not hash an empty tail.
-        m_passed = m_key.isValid() && m_verifier.finishContent(m_key);
-    }
-    if (m_passed)
-        return true;
-    *reason = m_problem.isEmpty()
-        ? QStringLiteral("the publisher's signature by key %1 does not match its bytes")
-              .arg(MinisignVerifier::keyIdText(m_verifier.keyId()))
-        : QStringLiteral("its publisher's signature cannot be checked: %1").arg(m_problem);
-    return false;
-}
-
 bool checkOpenPackage(Platform::PinnedFile &package, const std::vector<PackageCheck *> &checks,
                       QString *reason)
 {

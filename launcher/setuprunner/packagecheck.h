@@ -1,7 +1,5 @@
 #pragma once
 
-#include "signing/minisignverifier.h"
-
 #include <QByteArrayView>
 #include <QCryptographicHash>
 #include <QString>
@@ -34,24 +32,6 @@ public:
 private:
     QString m_expected;
     QCryptographicHash m_hash { QCryptographicHash::Md5 };
-};
-
-// The publisher's signature the updater verified, checked again over the bytes about to run.
-class SignatureCheck : public PackageCheck
-{
-public:
-    // signature: the text of a .minisig file; publicKey: the base64 line of the key that made it.
-    SignatureCheck(const QString &signature, const QString &publicKey);
-    void addData(QByteArrayView block) override;
-    bool passes(QString *reason) const override;
-
-private:
-    // The signature is only known once the last block is in, which passes() asks for.
-    mutable MinisignVerifier m_verifier;
-    MinisignVerifier::PublicKey m_key;
-    QString m_problem;
-    mutable bool m_finished = false;
-    mutable bool m_passed = false;
 };
 
 // Reads the open package once from its first byte, giving every block to every check. True when

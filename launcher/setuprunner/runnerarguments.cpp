@@ -48,6 +48,8 @@ bool RunnerArguments::parse(const QStringList &args, QString *error)
     exeFile = handOff.value(QStringLiteral("exeFile")).toString();
     md5 = handOff.value(QStringLiteral("md5")).toString();
     hostPid = qMax<qint64>(0, handOff.value(QStringLiteral("hostPid")).toLongLong());
+    signature = handOff.value(QStringLiteral("signature")).toString();
+    publicKey = handOff.value(QStringLiteral("publicKey")).toString();
     if (!ok)
         warnings << QStringLiteral("the exeFile argument is not Base64 JSON; ignored");
     else if (exeFile != hostPath)

@@ -6,8 +6,8 @@
 
 // The launcher's command line as the updater's hand-off writes it:
 // package, host executable, Base64 JSON style, language, the Base64 JSON hand-off map
-// {"exeFile", "md5", "hostPid"}, time-out in ms, and the marker "isAdmini" when the host runs
-// without administrator rights.
+// {"exeFile", "md5", "hostPid", and for a signed package "signature" and "publicKey"}, time-out in
+// ms, and the marker "isAdmini" when the host runs without administrator rights.
 class RunnerArguments
 {
 public:
@@ -29,6 +29,10 @@ public:
     QString md5;
     // The host process to wait for; 0 when not given (the host path is watched instead).
     qint64 hostPid = 0;
+    // The publisher's signature of the package (.minisig text) and the key (base64 line) that
+    // verified it in the updater; empty when the package is not signed.
+    QString signature;
+    QString publicKey;
     int timeoutMs = 0;
     bool elevated = true;
     QStringList warnings;

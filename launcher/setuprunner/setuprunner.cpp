@@ -1,6 +1,7 @@
 #include "setuprunner.h"
 
 #include "packagecheck.h"
+#include "signaturecheck.h"
 #include "systemprocess.h"
 
 #include <QDeadlineTimer>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <optional>
+#include <vector>
 
 namespace {
 bool isFile(const QString &path)
@@ -40,9 +42,8 @@ int SetupRunner::run(const RunnerArguments &arguments)
                                                "will be started again")
                                     .arg(arguments.packagePath);
 
-    // A signature without a digest is checked too (and refused): never less than asked for.
     const bool checked = arguments.handOff.contains(QStringLiteral("md5"))
-        || arguments.handOff.contains(QStringLiteral("signature"));
+        || !arguments.signature.isEmpty();
     Platform::PinnedFile package;
     QString refusal;
     if (packagePresent && checked) {
@@ -81,25 +82,23 @@ Platform::PinnedFile SetupRunner::openCheckedPackage(const RunnerArguments &argu
         return package;
     }
     Md5Check md5(arguments.md5);
-    std::vector<PackageCheck *> checks { &md5 };
-    const QString signature = arguments.handOff.value(QStringLiteral("signature")).toString();
-    const QString publicKey = arguments.handOff.value(QStringLiteral("publicKey")).toString();
-    std::optional<SignatureCheck> signatureCheck;
-    if (!signature.isEmpty()) {
-        signatureCheck.emplace(signature, publicKey);
-        checks.push_back(&*signatureCheck);
-    }
-    if (!checkOpenPackage(package, checks, reason))
-        return {};
-    qInfo().noquote() << QStringLiteral("the package is held open and its MD5 digest %1 matches")
-                             .arg(arguments.md5.toLower());
-    if (signatureCheck)
-        qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2")
-                                 .arg(arguments.packagePath,
-                                      MinisignVerifier::keyIdText(
-                                          MinisignVerifier::parsePublicKey(publicKey).id));
+    std::vector<PackageCheck *> checks;
+    if (!arguments.md5.isEmpty())
+        checks.push_back(&md5);
+    std::optional<SignatureCheck> signature;
+    if (!arguments.signature.isEmpty())
+        checks.push_back(&signature.emplace(arguments.signature, arguments.publicKey));
     else
         qInfo().noquote() << QStringLiteral("the package is not signature-checked");
+    if (!checkOpenPackage(package, checks, reason))
+        return {};
+    if (!arguments.md5.isEmpty())
+        qInfo().noquote() << QStringLiteral("the package is held open and its MD5 digest %1 "
+                                            "matches")
+                                 .arg(arguments.md5.toLower());
+    if (signature)
+        qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2")
+                                 .arg(arguments.packagePath, signature->keyId());
     return package;
 }
 

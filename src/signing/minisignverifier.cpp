@@ -3,7 +3,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <utility>
 
 #include <sodium.h>
 
@@ -176,31 +175,30 @@ bool MinisignVerifier::verifyTrustedComment(const PublicKey &key) const
 
 void MinisignVerifier::beginContent()
 {
-    m_legacyContent.clear();
     crypto_generichash_init(&m_hash->state, nullptr, 0, crypto_generichash_BYTES_MAX);
 }
 
 void MinisignVerifier::addContent(QByteArrayView data)
 {
-    if (!m_prehashed) {
-        m_legacyContent.append(data);
-        return;
-    }
     crypto_generichash_update(&m_hash->state, reinterpret_cast<const unsigned char *>(data.data()),
                               static_cast<unsigned long long>(data.size()));
 }
 
 bool MinisignVerifier::finishContent(const PublicKey &key)
 {
-    if (key.id != m_keyId || !verifyTrustedComment(key))
-        return false;
-    if (!m_prehashed) {
-        const QByteArray content = std::exchange(m_legacyContent, QByteArray());
-        return verifyDetached(bytes(content), content.size(), key);
-    }
     unsigned char digest[crypto_generichash_BYTES_MAX];
     crypto_generichash_final(&m_hash->state, digest, sizeof digest);
-    return verifyDetached(digest, sizeof digest, key);
+    return m_prehashed && key.id == m_keyId && verifyDetached(digest, sizeof digest, key)
+        && verifyTrustedComment(key);
+}
+
+bool MinisignVerifier::verifyContent(QByteArrayView content, const PublicKey &key) const
+{
+    static const unsigned char empty = 0;
+    const auto *data = content.isEmpty() ? &empty
+                                         : reinterpret_cast<const unsigned char *>(content.data());
+    return !m_prehashed && key.id == m_keyId && verifyDetached(data, content.size(), key)
+        && verifyTrustedComment(key);
 }
 
 bool MinisignVerifier::verifyFile(const QString &path, const PublicKey &key, QString *error)

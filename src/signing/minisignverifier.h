@@ -53,11 +53,13 @@ public:
     // Whether the global signature by key covers this signature and its trusted comment.
     bool verifyTrustedComment(const PublicKey &key) const;
 
-    // The signature over content fed in pieces. The legacy form signs the bytes themselves, so they
-    // are kept whole until finishContent; verifyFile maps a file instead.
+    // The signature over content fed in pieces; prehashed form only (the legacy form signs the
+    // bytes themselves and needs them whole: use verifyFile).
     void beginContent();
     void addContent(QByteArrayView data);
     bool finishContent(const PublicKey &key);
+    // The legacy form's check over the whole content at once.
+    bool verifyContent(QByteArrayView content, const PublicKey &key) const;
 
     // The whole check of a file by key: the key id, the signature over the file and the global
     // signature. False, with the reason in *error, when any fails.
@@ -73,5 +75,4 @@ private:
     QByteArray m_signature;
     QByteArray m_trustedComment;
     QByteArray m_globalSignature;
-    QByteArray m_legacyContent;
 };

@@ -382,67 +382,6 @@ private slots:
         QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
     }
 
-    // The publisher's signature the updater verified is checked again on the open file.
-    void signatureCheckedAgain_data()
-    {
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<int>("expectedCode");
-        QTest::addColumn<QString>("logText");
-        QTest::newRow("good") << "" << int(SetupRunner::Success) << "Package signature verified";
-        QTest::newRow("good, legacy form")
-            << "legacy" << int(SetupRunner::Success) << "Package signature verified";
-        QTest::newRow("package and digest altered after the updater's check")
-            << "altered" << int(SetupRunner::PackageRefused) << "does not match its bytes";
-        QTest::newRow("wrong key")
-            << "other key" << int(SetupRunner::PackageRefused) << "does not match its bytes";
-        QTest::newRow("garbled key")
-            << "garbled key" << int(SetupRunner::PackageRefused) << "cannot be checked";
-        QTest::newRow("signature without a digest")
-            << "no md5" << int(SetupRunner::PackageRefused) << "its MD5 digest is";
-    }
-
-    void signatureCheckedAgain()
-    {
-        QFETCH(QString, change);
-        QFETCH(int, expectedCode);
-        QFETCH(QString, logText);
-        MinisignFixture minisign(m_dir.path());
-        const QString vendorKey = minisign.makeKey(QStringLiteral("vendor"));
-        const QString otherKey = minisign.makeKey(QStringLiteral("other"));
-        const QString package = m_dir.filePath(QStringLiteral("signed/Setup.exe"));
-        QVERIFY(QDir().mkpath(QFileInfo(package).path()));
-        QFile::remove(package);
-        QVERIFY(QFile::copy(m_package, package));
-        const QByteArray signature
-            = minisign.sign(QStringLiteral("vendor"), package,
-                            QStringLiteral("file:Setup.exe version:2.0"), change == "legacy");
-        QVERIFY(!signature.isEmpty());
-        if (change == "altered") {
-            QFile file(package);
-            QVERIFY(file.open(QIODevice::Append));
-            file.write("tail");
-        }
-        QString key = vendorKey;
-        if (change == "other key")
-            key = otherKey;
-        else if (change == "garbled key")
-            key = vendorKey.left(20);
-        QVariantMap extra { { QStringLiteral("signature"), QString::fromUtf8(signature) },
-                            { QStringLiteral("publicKey"), key } };
-        if (change == "no md5")
-            extra.insert(QStringLiteral("md5"), QVariant());
-
-        QProcess runner;
-        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(package, m_host, 5000, extra));
-        runner.start();
-        finish(runner, expectedCode);
-        const bool ran = expectedCode == SetupRunner::Success;
-        QTRY_COMPARE(recorded(),
-                     ran ? QStringList({ QStringLiteral("Setup.exe"), QStringLiteral("Host") })
-                         : QStringList { QStringLiteral("Host") });
-        QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
-    }
-
     // What runs is the file that was opened and checked, even when its path names another file
     // by the time it starts.
     void runsTheFileItChecked()
@@ -501,6 +440,71 @@ private slots:
         QTRY_COMPARE(recorded(),
                      QStringList({ QStringLiteral("script-host"), QStringLiteral("Setup.exe"),
                                    QStringLiteral("Host") }));
+    }
+
+    // The signature the updater verified is checked again on the file about to run.
+    void signatureCheckedAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expectedCode");
+        QTest::addColumn<QStringList>("expectedRecord");
+        QTest::addColumn<QString>("logText");
+        const QStringList both { QStringLiteral("Signed.exe"), QStringLiteral("Host") };
+        QTest::newRow("good") << "" << int(SetupRunner::Success) << both
+                              << "Package signature verified";
+        QTest::newRow("good, legacy form")
+            << "legacy" << int(SetupRunner::Success) << both << "Package signature verified";
+        QTest::newRow("signature without a digest: the signature decides")
+            << "no md5" << int(SetupRunner::Success) << both << "Package signature verified";
+        QTest::newRow("package altered after the updater's check")
+            << "altered" << int(SetupRunner::PackageRefused)
+            << QStringList { QStringLiteral("Host") } << "is refused: its signature";
+        QTest::newRow("wrong key")
+            << "other key" << int(SetupRunner::PackageRefused)
+            << QStringList { QStringLiteral("Host") } << "is refused: its signature";
+        QTest::newRow("garbled key")
+            << "garbled key" << int(SetupRunner::PackageRefused)
+            << QStringList { QStringLiteral("Host") } << "is refused: its signature";
+    }
+
+    void signatureCheckedAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, expectedCode);
+        QFETCH(QStringList, expectedRecord);
+        QFETCH(QString, logText);
+        MinisignFixture minisign(m_dir.path());
+        const QString vendorKey = minisign.makeKey(QStringLiteral("vendor"));
+        const QString otherKey = minisign.makeKey(QStringLiteral("other"));
+        const QString package = m_dir.filePath(QStringLiteral("Signed.exe"));
+        QFile::remove(package);
+        QVERIFY(QFile::copy(m_package, package));
+        const QByteArray signature
+            = minisign.sign(QStringLiteral("vendor"), package,
+                            QStringLiteral("file:Signed.exe version:2.0"), change == "legacy");
+        QVERIFY(!signature.isEmpty());
+        if (change == "altered") {
+            QFile file(package);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("tail");
+        }
+        QString key = vendorKey;
+        if (change == "other key")
+            key = otherKey;
+        else if (change == "garbled key")
+            key = vendorKey.left(20);
+        // The digest goes along as the updater writes it, so only the signature can fail.
+        QVariantMap extra { { QStringLiteral("signature"), QString::fromUtf8(signature) },
+                            { QStringLiteral("publicKey"), key } };
+        if (change == "no md5")
+            extra.insert(QStringLiteral("md5"), QVariant());
+        const QStringList args = handOff(package, m_host, 5000, extra);
+        QProcess runner;
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), args);
+        runner.start();
+        finish(runner, expectedCode);
+        QTRY_COMPARE(recorded(), expectedRecord);
+        QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
     }
 
     void badCommandLineStartsNothing()
