@@ -13,6 +13,8 @@ packages=(
     qml6-module-qtqml-workerscript qml6-module-qtquick-window qml6-module-qtquick-layouts
     # a real X server, pointer events and fonts for the dialog tests and the demo
     xvfb xauth xdotool x11-utils fonts-noto-core fonts-noto-cjk
+    # an accessibility bus and client, to read the dialogs as a screen reader does
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dbus-daemon
     # the demo's pictures of each dialog (import)
     imagemagick
     # a system tray inside Xvfb, for the tray icon click test

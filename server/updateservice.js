@@ -9,6 +9,8 @@
 // Settings, as nginx variables (js_var), percent-encoded (server/nginx-config writes them):
 //   $update_salt      the signing salt, "%7" standing for the company (default "!#*%7?$&")
 //   $update_company   the company name put in place of "%7" (default "Kelvane")
+//   $update_key_suffix what the salt and company add after fields holding no "%" (nginx-config
+//                     works it out; without it the fills are done on every check)
 //   $update_base_url  where packages are served, ending in "/" (default: this request's scheme
 //                     and host), e.g. "https://cdn.example.com/updates/"
 //   $update_outcome   set here to one line saying what was answered, for an access log format
@@ -19,7 +21,8 @@ var crypto = require('crypto');
 
 var DEFAULT_SALT = '!#*%7?$&';
 var DEFAULT_COMPANY = 'Kelvane';
-var CACHE_SECONDS = 60;
+// What the default salt and company add after fields without "%".
+var DEFAULT_KEY_SUFFIX = '&key=!#*Kelvane?$&';
 
 // QString::arg(QString) as the updater uses it: the placeholders are "%", an optional "L" and
 // one or two digits; the lowest-numbered one is replaced wherever it occurs, and with none the
@@ -76,8 +79,12 @@ function latin1Bytes(text) {
 }
 
 // The "verify" value the updater computes for the signed fields (from "a=" up to "&verify=").
-function signatureFor(signedQuery, salt, company) {
-    var text = qtArg(qtArg('%1&key=' + salt, signedQuery), company);
+// keySuffix, when given, is what the salt and company add after fields that hold no "%"
+// (nginx-config works it out once), which spares the two placeholder fills.
+function signatureFor(signedQuery, salt, company, keySuffix) {
+    var text = keySuffix && signedQuery.indexOf('%') < 0
+        ? signedQuery + keySuffix
+        : qtArg(qtArg('%1&key=' + salt, signedQuery), company);
     // Plain ASCII, the usual case, is the same in UTF-8 (which njs hashes a string as) and Latin-1.
     var bytes = Buffer.byteLength(text) === text.length ? text : latin1Bytes(text);
     return crypto.createHash('md5').update(bytes).digest('hex');
@@ -105,19 +112,26 @@ function versionParts(text) {
 function compareVersions(a, b) {
     if (a === b)
         return 0;
-    var pa = versionParts(a), pb = versionParts(b);
+    // The usual case, plain dotted numbers of ordinary size, without a pattern.
+    var pa = String(a).split('.'), pb = String(b).split('.');
     for (var i = 0; i < pa.length || i < pb.length; i++) {
-        var x = pa[i] || '0', y = pb[i] || '0';
-        if (x.length > 15 || y.length > 15) {
-            x = x.replace(/^0+(?=\d)/, '');
-            y = y.replace(/^0+(?=\d)/, '');
-            if (x.length !== y.length)
-                return x.length < y.length ? -1 : 1;
-            if (x !== y)
-                return x < y ? -1 : 1;
-        } else if (Number(x) !== Number(y)) {
-            return Number(x) < Number(y) ? -1 : 1;
-        }
+        var x = i < pa.length ? pa[i] : '0', y = i < pb.length ? pb[i] : '0';
+        var nx = x === '' ? NaN : Number(x), ny = y === '' ? NaN : Number(y);
+        if (!(nx >= 0 && ny >= 0 && x.length < 16 && y.length < 16))
+            return compareParts(versionParts(a), versionParts(b));
+        if (nx !== ny)
+            return nx < ny ? -1 : 1;
+    }
+    return 0;
+}
+
+function compareParts(pa, pb) {
+    for (var i = 0; i < pa.length || i < pb.length; i++) {
+        var x = (pa[i] || '0').replace(/^0+(?=\d)/, ''), y = (pb[i] || '0').replace(/^0+(?=\d)/, '');
+        if (x.length !== y.length)
+            return x.length < y.length ? -1 : 1;
+        if (x !== y)
+            return x < y ? -1 : 1;
     }
     return 0;
 }
@@ -146,11 +160,15 @@ function notesFor(notes, lang, fallback) {
     return '';
 }
 
+// The type (default_type) and Cache-Control come from the location's configuration, which is
+// cheaper than setting them here.
+// A text from the query for the one-line outcome: control characters escaped.
+function logged(text) {
+    var quoted = JSON.stringify(text);
+    return quoted.substring(1, quoted.length - 1);
+}
+
 function reply(r, status, body, outcome) {
-    r.headersOut['Content-Type'] = 'application/json; charset=utf-8';
-    // What a CDN may keep: an answer depends only on its URL and the manifest.
-    r.headersOut['Cache-Control'] = status === 200 || status === 404
-        ? 'public, max-age=' + CACHE_SECONDS : 'no-store';
     setOutcome(r, status + ' for /update ' + outcome);
     r.return(status, JSON.stringify(body) + '\n');
 }
@@ -165,8 +183,7 @@ function setOutcome(r, text) {
 
 function forbidden(r, query) {
     r.headersOut['Content-Type'] = 'text/plain; charset=utf-8';
-    r.headersOut['Cache-Control'] = 'no-store';
-    setOutcome(r, '403 for /update with a wrong or missing signature: ' + query);
+    setOutcome(r, '403 for /update with a wrong or missing signature: ' + logged(query));
     r.return(403, 'wrong signature\n');
 }
 
@@ -176,6 +193,8 @@ function setting(r, name, fallback) {
     var value = r.variables[name];
     if (!value)
         return fallback;
+    if (value.indexOf('%') < 0)
+        return value;
     var decoded = decode(value);
     return decoded === null ? value : decoded;
 }
@@ -201,13 +220,23 @@ function fields(raw) {
     return result;
 }
 
-// The entry for a name, else the catch-all "*", else null.
+function nativeFields(args) {
+    var result = {};
+    for (var i = 0; i < FIELDS.length; i++) {
+        var value = args[FIELDS[i]];
+        if (value !== undefined)
+            result[FIELDS[i]] = typeof value === 'string' ? value : value[0];
+    }
+    return result;
+}
+
+// The entry for a name, else the catch-all "*", else null. (Preloaded objects have no
+// prototype, so a plain look-up finds only their own keys.)
 function entry(object, name) {
-    if (Object.prototype.hasOwnProperty.call(object, name))
-        return object[name];
-    if (Object.prototype.hasOwnProperty.call(object, '*'))
-        return object['*'];
-    return null;
+    var found = object[name];
+    if (found === undefined)
+        found = object['*'];
+    return found === undefined ? null : found;
 }
 
 function packageUrl(r, release) {
@@ -229,19 +258,22 @@ function signedPart(query) {
 
 function check(r) {
     var raw = r.variables.args || '';
-    var query = decode(raw);
+    var query = raw.indexOf('%') < 0 ? raw : decode(raw);
     var signed = signedPart(query || '');
     if (signed === null)
         return forbidden(r, query === null ? raw : query);
     var signedQuery = signed[0];
     if (signedQuery.endsWith('&history=1'))
         signedQuery = signedQuery.substring(0, signedQuery.length - '&history=1'.length);
-    var salt = setting(r, 'update_salt', DEFAULT_SALT);
-    var company = setting(r, 'update_company', DEFAULT_COMPANY);
-    if (signed[1] !== signatureFor(signedQuery, salt, company))
+    var salt = setting(r, 'update_salt', '');
+    var company = setting(r, 'update_company', '');
+    var keySuffix = salt || company ? setting(r, 'update_key_suffix', '') : DEFAULT_KEY_SUFFIX;
+    if (signed[1] !== signatureFor(signedQuery, salt || DEFAULT_SALT, company || DEFAULT_COMPANY,
+                                   keySuffix))
         return forbidden(r, query);
 
-    var asked = fields(raw);
+    // Nothing to decode: nginx's own parse of the query gives the same values, faster.
+    var asked = raw === query && raw.indexOf('+') < 0 ? nativeFields(r.args) : fields(raw);
     var pid = asked.pid || '', platform = asked.platform || '', v = asked.v || '';
     var lang = asked.lang || '', type = asked.package_type || '';
     var history = asked.history === '1';
@@ -250,12 +282,12 @@ function check(r) {
     var platforms = entry(products, pid);
     if (platforms === null)
         return reply(r, 404, { NeedUpdate: 0, Error: 'unknown product "' + pid + '"' },
-                     'for the unknown product "' + pid + '"');
+                     'for the unknown product "' + logged(pid) + '"');
     var list = entry(platforms, platform);
     if (list === null)
         return reply(r, 404, { NeedUpdate: 0,
                                Error: 'no platform "' + platform + '" for "' + pid + '"' },
-                     'for the unknown platform "' + platform + '" of "' + pid + '"');
+                     'for the unknown platform "' + logged(platform) + '" of "' + logged(pid) + '"');
 
     // Releases are listed newest first (publish writes them so; publish --check insists).
     var newest = null, i = 0;
@@ -264,7 +296,7 @@ function check(r) {
             newest = list[i];
     }
     if (newest === null || compareVersions(newest.version, v) <= 0)
-        return reply(r, 200, { NeedUpdate: 0 }, 'from version ' + v + ' (up to date)');
+        return reply(r, 200, { NeedUpdate: 0 }, 'from version ' + logged(v) + ' (up to date)');
 
     var fallback = manifest.fallbackLanguage || 'en';
     var notes = notesFor(newest.notes, lang, fallback);
@@ -291,7 +323,7 @@ function check(r) {
     };
     if (newest.signature)
         body.Signature = newest.signature;
-    return reply(r, 200, body, 'from version ' + v + ' (update offered: ' + newest.version + ')');
+    return reply(r, 200, body, 'from version ' + logged(v) + ' (update offered: ' + newest.version + ')');
 }
 
 export default { check, signatureFor, compareVersions, qtArg, _i: { decode: decode, signedPart: signedPart, fields: fields, entry: entry, notesFor: notesFor, packageUrl: packageUrl, reply: reply, setting: setting } };

@@ -172,6 +172,8 @@ void MainWindow::onCheck()
         box, &LoadingBox::buttonEvent, box,
         [this](MessageTipBase::ButtonType) { quitApplication(); }, Qt::DirectConnection);
     box->setBoxSize(520, 200);
+    // The user asked for this check: its box, and the answer after it, take the keyboard focus.
+    box->setTakesFocus(true);
 
     connect(&m_checkTimer, &QTimer::timeout, this, &MainWindow::onCheckTimeOut,
             Qt::UniqueConnection);
@@ -473,6 +475,7 @@ void MainWindow::onShowReDownloadBox()
         m_reDownloadBox->setBoxSize(520, 200);
         m_reDownloadBox->setButtonLeftText(QObject::tr("Retry"));
         m_reDownloadBox->setButtonRightText(QObject::tr("Quit"));
+        m_reDownloadBox->setDefaultButton(MessageTipBase::ButtonLeft);
         m_reDownloadBox->setContextText(QObject::tr("Download failed!"));
         m_reDownloadBox->setContext2Text(
             QObject::tr("Please make sure your network connection is working and try again."));

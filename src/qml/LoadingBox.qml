@@ -13,6 +13,8 @@ Rectangle {
     property string buttonmiddleText: ""
     property string buttonleftText: ""
     property int topHeight: 30
+    // Names the dialog's window.
+    readonly property string headline: contextText
     property int contextTopMargin: 30
 
     anchors.fill: quickRoot
@@ -55,6 +57,9 @@ Rectangle {
             font.pixelSize: 12
             color: root.titleColor
             text: root.titleText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: text === ""
         }
     }
 
@@ -97,6 +102,9 @@ Rectangle {
             property int angle: 0
 
             objectName: "spinner"
+            // Says that the check is running.
+            Accessible.role: Accessible.Animation
+            Accessible.name: root.contextText
             height: 30
             anchors.top: body.top
             anchors.left: body.left
@@ -147,22 +155,24 @@ Rectangle {
             font.pixelSize: 20
             color: root.contextColor
             text: root.contextText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
+        // Declared left to right, which is the order Tab moves the keyboard focus in.
         TextButton {
-            id: buttonRight
+            id: buttonLeft
 
-            objectName: "buttonRight"
+            objectName: "buttonLeft"
             width: 120
             height: 30
             textSize: 12
-            isHighlight: true
-            anchors.right: body.right
+            anchors.right: buttonMiddle.left
+            anchors.rightMargin: 60
             anchors.bottom: body.bottom
-            anchors.rightMargin: 30
             anchors.bottomMargin: 30
-            buttonText: root.buttonRightText
-            visible: root.buttonRightText !== ""
+            buttonText: root.buttonleftText
+            visible: root.buttonleftText !== ""
         }
 
         TextButton {
@@ -181,18 +191,19 @@ Rectangle {
         }
 
         TextButton {
-            id: buttonLeft
+            id: buttonRight
 
-            objectName: "buttonLeft"
+            objectName: "buttonRight"
             width: 120
             height: 30
             textSize: 12
-            anchors.right: buttonMiddle.left
-            anchors.rightMargin: 60
+            isHighlight: true
+            anchors.right: body.right
             anchors.bottom: body.bottom
+            anchors.rightMargin: 30
             anchors.bottomMargin: 30
-            buttonText: root.buttonleftText
-            visible: root.buttonleftText !== ""
+            buttonText: root.buttonRightText
+            visible: root.buttonRightText !== ""
         }
     }
 }

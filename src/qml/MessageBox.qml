@@ -15,6 +15,8 @@ Rectangle {
     property string buttonmiddleText: ""
     property string buttonleftText: ""
     property int topHeight: 30
+    // Names the dialog's window.
+    readonly property string headline: contextText
     property int contextTopMargin: 20
 
     anchors.fill: quickRoot
@@ -74,6 +76,9 @@ Rectangle {
             font.pixelSize: 12
             color: root.titleColor
             text: root.titleText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: text === ""
         }
     }
 
@@ -126,6 +131,8 @@ Rectangle {
             font.pixelSize: 20
             color: root.contextColor
             text: root.contextText + " "
+            Accessible.role: Accessible.StaticText
+            Accessible.name: root.contextText
         }
 
         Text {
@@ -144,22 +151,25 @@ Rectangle {
             font.weight: Font.Medium
             color: root.contextColor1
             text: root.contextText1 + " "
+            Accessible.role: Accessible.StaticText
+            Accessible.name: root.contextText1
+            Accessible.ignored: root.contextText1 === ""
         }
 
+        // Declared left to right, which is the order Tab moves the keyboard focus in.
         TextButton {
-            id: buttonRight
+            id: buttonLeft
 
-            objectName: "buttonRight"
+            objectName: "buttonLeft"
             width: 120
             height: 30
             textSize: 12
-            isHighlight: true
-            anchors.right: body.right
+            anchors.left: body.left
             anchors.bottom: body.bottom
-            anchors.rightMargin: 30
+            anchors.leftMargin: 30
             anchors.bottomMargin: 30
-            buttonText: root.buttonRightText
-            visible: root.buttonRightText !== ""
+            buttonText: root.buttonleftText
+            visible: root.buttonleftText !== ""
         }
 
         TextButton {
@@ -178,18 +188,19 @@ Rectangle {
         }
 
         TextButton {
-            id: buttonLeft
+            id: buttonRight
 
-            objectName: "buttonLeft"
+            objectName: "buttonRight"
             width: 120
             height: 30
             textSize: 12
-            anchors.left: body.left
+            isHighlight: true
+            anchors.right: body.right
             anchors.bottom: body.bottom
-            anchors.leftMargin: 30
+            anchors.rightMargin: 30
             anchors.bottomMargin: 30
-            buttonText: root.buttonleftText
-            visible: root.buttonleftText !== ""
+            buttonText: root.buttonRightText
+            visible: root.buttonRightText !== ""
         }
     }
 }

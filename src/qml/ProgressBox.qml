@@ -14,6 +14,8 @@ Rectangle {
     property string buttonmiddleText: ""
     property string buttonleftText: ""
     property int topHeight: 30
+    // Names the dialog's window.
+    readonly property string headline: qsTr("Downloading...")
     property int contextTopMargin: 30
 
     anchors.fill: quickRoot
@@ -109,10 +111,21 @@ Rectangle {
             font.pixelSize: 20
             color: root.contextColor
             text: root.contextText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text.trim()
         }
 
         Item {
             id: barArea
+
+            // Read as a progress bar in percent; the host announces each change.
+            readonly property real value: Math.floor(root.progressValue * 100)
+            readonly property real minimumValue: 0
+            readonly property real maximumValue: 100
+
+            objectName: "progressBar"
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: root.headline
 
             height: 15
             anchors.top: firstLine.bottom
@@ -179,22 +192,25 @@ Rectangle {
             font.pixelSize: 12
             color: root.contextColor
             text: " " + qsTr("Time left ") + " : " + root.timeLeftText
+            Accessible.role: Accessible.StaticText
+            // A new text is announced as a change of the name.
+            Accessible.name: qsTr("Time left ").trim() + " : " + root.timeLeftText
         }
 
+        // Declared left to right, which is the order Tab moves the keyboard focus in.
         TextButton {
-            id: buttonRight
+            id: buttonLeft
 
-            objectName: "buttonRight"
+            objectName: "buttonLeft"
             width: 120
             height: 30
             textSize: 12
-            isHighlight: true
-            anchors.right: body.right
+            anchors.right: buttonMiddle.left
+            anchors.rightMargin: 60
             anchors.bottom: body.bottom
-            anchors.rightMargin: 30
             anchors.bottomMargin: 30
-            buttonText: root.buttonRightText
-            visible: root.buttonRightText !== ""
+            buttonText: root.buttonleftText
+            visible: root.buttonleftText !== ""
         }
 
         TextButton {
@@ -213,18 +229,19 @@ Rectangle {
         }
 
         TextButton {
-            id: buttonLeft
+            id: buttonRight
 
-            objectName: "buttonLeft"
+            objectName: "buttonRight"
             width: 120
             height: 30
             textSize: 12
-            anchors.right: buttonMiddle.left
-            anchors.rightMargin: 60
+            isHighlight: true
+            anchors.right: body.right
             anchors.bottom: body.bottom
+            anchors.rightMargin: 30
             anchors.bottomMargin: 30
-            buttonText: root.buttonleftText
-            visible: root.buttonleftText !== ""
+            buttonText: root.buttonRightText
+            visible: root.buttonRightText !== ""
         }
     }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 
 // A clickable button on the painted rectangle: a highlight, a hover and a pressed overlay under
-// the label. A click sends the button's objectName with "onClicked" to the widget side.
+// the label. A click, or Return, Enter or Space while it has the keyboard focus, sends the
+// button's objectName with "onClicked" to the widget side.
 RectangleItem {
     id: button
 
@@ -21,6 +22,10 @@ RectangleItem {
 
     function restingRadius() {
         return isHighlight ? style("按钮高亮-边框圆角", 0) : style("按钮普通-边框圆角", 0)
+    }
+
+    function press() {
+        eventManager.sendToWidget(button.objectName, "onClicked")
     }
 
     textSize: globalStyle.getFontSize("TextButton_textSize", 12)
@@ -47,6 +52,32 @@ RectangleItem {
 
     onIsHighlightChanged: label.color = restingTextColor()
 
+    // Takes the keyboard focus for the button and stands for it to assistive technology: the
+    // painted item, registered at version 1.0, does not have the focus chain's property itself.
+    Item {
+        id: keyTarget
+
+        objectName: "keyTarget"
+        anchors.fill: parent
+        activeFocusOnTab: true
+
+        Accessible.role: Accessible.Button
+        Accessible.name: button.buttonText
+        Accessible.focusable: true
+        Accessible.ignored: !button.visible
+        Accessible.onPressAction: button.press()
+
+        Keys.onPressed: (event) => {
+            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter
+                    && event.key !== Qt.Key_Space)
+                return
+            event.accepted = true
+            // Holding the key down presses once.
+            if (!event.isAutoRepeat)
+                button.press()
+        }
+    }
+
     MouseArea {
         id: mouseArea
 
@@ -69,7 +100,7 @@ RectangleItem {
         onPressed: pressedOverlay.visible = true
         onReleased: pressedOverlay.visible = false
         onClicked: {
-            eventManager.sendToWidget(button.objectName, "onClicked")
+            button.press()
             cursorShape = Qt.ArrowCursor
         }
     }
@@ -117,6 +148,21 @@ RectangleItem {
         borderWidth: 0
         borderColor: button.style("按钮选中-边框颜色", "transparent")
         radius: button.style("按钮选中-边框圆角", 0)
+    }
+
+    // The keyboard focus: a ring inside the border in the button's own text colour, which the
+    // style keeps readable on both the button and the dialog.
+    Rectangle {
+        id: focusMark
+
+        objectName: "focusMark"
+        anchors.fill: parent
+        anchors.margins: 5
+        visible: keyTarget.activeFocus
+        color: "transparent"
+        border.width: 2
+        border.color: button.style("按钮焦点-边框颜色", button.restingTextColor())
+        radius: Math.max(0, button.radius - 5)
     }
 
     Text {

@@ -13,6 +13,8 @@ Rectangle {
     property string buttonmiddleText: ""
     property string buttonleftText: qsTr("Close")
     property int topHeight: 30
+    // Names the dialog's window.
+    readonly property string headline: qsTr("A new version is available.")
 
     anchors.fill: quickRoot
     color: globalStyle.getVariant("对话框背景颜色", "#2E2F30")
@@ -70,6 +72,8 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             color: globalStyle.getVariant("标题颜色", "#8372FF")
             text: qsTr("Software updata")
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 
@@ -115,7 +119,9 @@ Rectangle {
             horizontalAlignment: Text.AlignLeft
             font.pixelSize: 20
             color: globalStyle.getVariant("副标题颜色", "#E3E3E3")
-            text: qsTr("A new version is available.")
+            text: root.headline
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         Text {
@@ -129,6 +135,10 @@ Rectangle {
             color: globalStyle.getVariant("文本内容颜色", "#E3E3E3")
             text: qsTr("Version") + " : " + root.strVersionText + "       "
                   + qsTr("Released Date") + " : " + root.strReleasedDate
+            Accessible.role: Accessible.StaticText
+            // The spaces only lay the line out.
+            Accessible.name: qsTr("Version") + " : " + root.strVersionText + ", "
+                             + qsTr("Released Date") + " : " + root.strReleasedDate
         }
 
         Rectangle {
@@ -150,7 +160,8 @@ Rectangle {
             }
             radius: globalStyle.getVariant("文本框边框圆角", 4)
             border.color: globalStyle.getVariant("文本框边框颜色", "#8372FF")
-            border.width: 1
+            // A thicker border marks the notes as holding the keyboard focus.
+            border.width: notesText.activeFocus ? 2 : 1
 
             Flickable {
                 id: notesFlick
@@ -172,6 +183,28 @@ Rectangle {
                     topPadding: 8
                     bottomPadding: 8
                     readOnly: true
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.EditableText
+                    Accessible.readOnly: true
+                    Accessible.multiLine: true
+                    Accessible.focusable: true
+                    // Read-only text moves no cursor, so the keys scroll the notes instead.
+                    Keys.onPressed: (event) => {
+                        const line = 3 * font.pixelSize
+                        const page = notesFlick.height - line
+                        let y = notesFlick.contentY
+                        switch (event.key) {
+                        case Qt.Key_Up: y -= line; break
+                        case Qt.Key_Down: y += line; break
+                        case Qt.Key_PageUp: y -= page; break
+                        case Qt.Key_PageDown: y += page; break
+                        case Qt.Key_Home: y = 0; break
+                        case Qt.Key_End: y = notesFlick.contentHeight; break
+                        default: return
+                        }
+                        event.accepted = true
+                        notesFlick.contentY = Math.max(0, Math.min(y, notesFlick.contentHeight - notesFlick.height))
+                    }
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.WordWrap
                     font.pixelSize: 12
@@ -210,20 +243,20 @@ Rectangle {
             }
         }
 
+        // Declared left to right, which is the order Tab moves the keyboard focus in.
         TextButton {
-            id: buttonRight
+            id: buttonLeft
 
-            objectName: "buttonRight"
+            objectName: "buttonLeft"
             width: 120
             height: 30
             textSize: 12
-            isHighlight: true
-            anchors.right: body.right
+            anchors.left: body.left
+            anchors.leftMargin: 50
             anchors.bottom: body.bottom
-            anchors.rightMargin: 50
             anchors.bottomMargin: 30
-            buttonText: root.buttonRightText
-            visible: root.buttonRightText !== ""
+            buttonText: root.buttonleftText
+            visible: root.buttonleftText !== ""
         }
 
         TextButton {
@@ -242,18 +275,19 @@ Rectangle {
         }
 
         TextButton {
-            id: buttonLeft
+            id: buttonRight
 
-            objectName: "buttonLeft"
+            objectName: "buttonRight"
             width: 120
             height: 30
             textSize: 12
-            anchors.left: body.left
-            anchors.leftMargin: 50
+            isHighlight: true
+            anchors.right: body.right
             anchors.bottom: body.bottom
+            anchors.rightMargin: 50
             anchors.bottomMargin: 30
-            buttonText: root.buttonleftText
-            visible: root.buttonleftText !== ""
+            buttonText: root.buttonRightText
+            visible: root.buttonRightText !== ""
         }
     }
 }

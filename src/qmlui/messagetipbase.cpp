@@ -9,7 +9,24 @@
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QQmlProperty>
+#include <QQuickItem>
 #include <QVBoxLayout>
+
+namespace {
+QString buttonObjectName(MessageTipBase::ButtonType type)
+{
+    switch (type) {
+    case MessageTipBase::ButtonRight:
+        return QStringLiteral("buttonRight");
+    case MessageTipBase::ButtonMiddle:
+        return QStringLiteral("buttonMiddle");
+    case MessageTipBase::ButtonLeft:
+        break;
+    }
+    return QStringLiteral("buttonLeft");
+}
+} // namespace
 
 MessageTipBase::MessageTipBase(const QString &qmlUrl, QWidget *parent)
     : QDialog(parent)
@@ -19,6 +36,7 @@ MessageTipBase::MessageTipBase(const QString &qmlUrl, QWidget *parent)
                    | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(0);
@@ -37,6 +55,13 @@ MessageTipBase::MessageTipBase(const QString &qmlUrl, QWidget *parent)
         m_quickWidget->setGraphicsEffect(shadow);
     }
     layout->addWidget(m_quickWidget);
+    m_quickWidget->installEventFilter(this);
+
+    const QQmlProperty headline(m_quickWidget->rootObject(), QStringLiteral("headline"));
+    if (headline.isValid()) {
+        headline.connectNotifySignal(this, staticMetaObject.indexOfSlot("updateTitle()"));
+        updateTitle();
+    }
 
     connect(
         QmlEventManager::getInstance(m_quickWidget), &QmlEventManager::emitWidgetEvent, this,
@@ -53,6 +78,81 @@ MessageTipBase::~MessageTipBase()
 void MessageTipBase::setBoxSize(int width, int height)
 {
     setFixedSize(width + 2 * m_shadowMargin, height + 2 * m_shadowMargin);
+}
+
+void MessageTipBase::setDefaultButton(ButtonType type)
+{
+    m_defaultButton = type;
+}
+
+void MessageTipBase::setTakesFocus(bool takesFocus)
+{
+    m_takesFocus = takesFocus;
+}
+
+void MessageTipBase::setVisible(bool visible)
+{
+    if (visible == isVisible()) {
+        QDialog::setVisible(visible);
+        return;
+    }
+    DialogManager *dialogs = DialogManager::getInstance();
+    if (!visible) {
+        if (m_holdsFocus || isActiveWindow())
+            dialogs->handOverFocus();
+        m_holdsFocus = false;
+        QDialog::setVisible(false);
+        return;
+    }
+    const bool activate = dialogs->takeFocusHandOver() || m_takesFocus;
+    setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    // A modal window is given the focus as it is mapped (X11). The nested loop of exec() does
+    // not need the modality: only one of the dialogs is ever shown.
+    if (!activate)
+        setWindowModality(Qt::NonModal);
+    QDialog::setVisible(true);
+    focusDefaultButton();
+    if (!activate)
+        return;
+    // The window system grants the focus a little later; the dialog counts as holding it now,
+    // so a dialog that follows at once still takes it over.
+    m_holdsFocus = true;
+    activateWindow();
+}
+
+void MessageTipBase::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isVisible())
+        m_holdsFocus = isActiveWindow();
+    QDialog::changeEvent(event);
+}
+
+// Marks the positive action for the moment the dialog has the keyboard focus.
+void MessageTipBase::focusDefaultButton()
+{
+    QQuickItem *root = m_quickWidget->rootObject();
+    if (!root)
+        return;
+    m_quickWidget->setFocus(Qt::OtherFocusReason);
+    auto *button = root->findChild<QQuickItem *>(buttonObjectName(m_defaultButton));
+    if (!button || !button->isVisible())
+        return;
+    if (auto *keyTarget = button->findChild<QQuickItem *>(QStringLiteral("keyTarget")))
+        keyTarget->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void MessageTipBase::updateTitle()
+{
+    const QString headline
+        = QQmlProperty::read(m_quickWidget->rootObject(), QStringLiteral("headline")).toString();
+    setWindowTitle(headline);
+    setAccessibleName(headline);
+}
+
+QQuickItem *MessageTipBase::viewItem(const QString &objectName) const
+{
+    QQuickItem *root = m_quickWidget->rootObject();
+    return root ? root->findChild<QQuickItem *>(objectName) : nullptr;
 }
 
 void MessageTipBase::sendToView(const QString &eventName, const QVariant &value)
@@ -98,4 +198,12 @@ void MessageTipBase::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(event);
+}
+
+bool MessageTipBase::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window the window manager does not manage is not given the focus by a click on it.
+    if (watched == m_quickWidget && event->type() == QEvent::MouseButtonPress && !isActiveWindow())
+        activateWindow();
+    return QDialog::eventFilter(watched, event);
 }

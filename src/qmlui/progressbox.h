@@ -13,4 +13,8 @@ public:
     // fraction runs from 0.0 to 1.0.
     void setProgressValue(double fraction);
     void setTimeRemaining(const QString &text);
+
+private:
+    // The whole percent last announced to assistive technology.
+    int m_announcedPercent = -1;
 };

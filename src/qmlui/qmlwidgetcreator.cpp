@@ -5,6 +5,7 @@
 #include "qmlui/imagesmodule.h"
 #include "qmlui/qmleventmanager.h"
 #include "qmlui/quickwidget.h"
+#include "qmlui/quickwidgetaccessible.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -16,6 +17,7 @@ QuickWidget *QmlWidgetCreator::createQmlWidget(const QString &qmlUrl,
                                                QWidget *parent)
 {
     CrashTraceScope scope(QStringLiteral("QmlWidgetCreator::createQmlWidget"));
+    QuickWidgetAccessible::installFactory();
     auto *widget = new QuickWidget;
     widget->setWindowFlag(Qt::FramelessWindowHint);
     widget->setClearColor(Qt::transparent);

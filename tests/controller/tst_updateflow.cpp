@@ -1,6 +1,7 @@
 #include "dialogdriver.h"
 #include "hostpeer.h"
 #include "minisignfixture.h"
+#include "rawhttpserver.h"
 #include "updateserverprocess.h"
 
 #include "app/processmode.h"
@@ -11,6 +12,7 @@
 #include "qmlui/messagetipbase.h"
 #include "qmlui/rectangleitem.h"
 #include "update/updatemanager.h"
+#include "update/versionupdate.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -96,7 +98,8 @@ private:
     UpdateServerProcess m_oldReleaseServer;
     UpdateServerProcess m_slowServer;
     UpdateServerProcess m_newerServer;
-    UpdateServerProcess m_unsafeNameServer;
+    // Answers with a package name holding "..", which publishing would refuse.
+    RawHttpServer m_unsafeNameServer;
     QByteArray m_package;
     QString m_launcherSource;
     std::unique_ptr<MinisignFixture> m_minisign;
@@ -106,6 +109,7 @@ private:
     // A release folder <name>/ with Tool.exe, its .minisig made as the variant says, and the
     // config <name>.json offering it as version; returns the config's path.
     QString signedRelease(const QString &name, const QString &variant, const QString &version);
+    QByteArray lyingOffer(const QString &name, const QString &version) const;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString packagePath() const
@@ -224,15 +228,39 @@ void tst_UpdateFlow::initTestCase()
                         { { QStringLiteral("version"), QStringLiteral("2.0.2") } }));
     QVERIFY(m_newerServer.start(path(QStringLiteral("newer.json"))));
     // A package name holding ".." makes the answer one that offers nothing.
-    QVERIFY(writeFile(path(QStringLiteral("release/Tool..exe")), "other bytes"));
-    QVERIFY(writeConfig(QStringLiteral("unsafe.json"),
-                        { { QStringLiteral("package"), QStringLiteral("release/Tool..exe") } }));
-    QVERIFY(m_unsafeNameServer.start(path(QStringLiteral("unsafe.json"))));
+    QVERIFY(m_unsafeNameServer.listen());
+    m_unsafeNameServer.setReply(
+        "/update",
+        RawHttpServer::reply(200, "OK",
+                             R"({"NeedUpdate":1,"Version":"2.0.1","LanchApplication":"Tool..exe",)"
+                             R"("MD5":"0123456789abcdef0123456789abcdef",)"
+                             R"("DownloadURL":"http://127.0.0.1:9/x","FileSize":1})"));
 
     m_minisign = std::make_unique<MinisignFixture>(m_dir.path());
     m_vendorKey = m_minisign->makeKey(QStringLiteral("vendor"));
     m_otherKey = m_minisign->makeKey(QStringLiteral("other"));
     QVERIFY(!m_vendorKey.isEmpty() && !m_otherKey.isEmpty());
+}
+
+// The answer for the signed release made by signedRelease, whatever the host's version.
+QByteArray tst_UpdateFlow::lyingOffer(const QString &name, const QString &version) const
+{
+    QFile package(path(name + QStringLiteral("/Tool.exe")));
+    QFile signature(package.fileName() + QStringLiteral(".minisig"));
+    if (!package.open(QIODevice::ReadOnly) || !signature.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = package.readAll();
+    const QJsonObject offer {
+        { QStringLiteral("NeedUpdate"), 1 },
+        { QStringLiteral("Version"), version },
+        { QStringLiteral("LanchApplication"), QStringLiteral("Tool.exe") },
+        { QStringLiteral("MD5"),
+          QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()) },
+        { QStringLiteral("FileSize"), bytes.size() },
+        { QStringLiteral("DownloadURL"), QStringLiteral("http://127.0.0.1:9/Tool.exe") },
+        { QStringLiteral("Signature"), QString::fromUtf8(signature.readAll()) },
+    };
+    return QJsonDocument(offer).toJson(QJsonDocument::Compact);
 }
 
 QString tst_UpdateFlow::signedRelease(const QString &name, const QString &variant,
@@ -665,7 +693,7 @@ void tst_UpdateFlow::secondCheckDuringTheUpdateChangesNothing()
     } else {
         const QString server = second == QLatin1String("newer") ? m_newerServer.updateAddress()
             : second == QLatin1String("none")                   ? m_oldReleaseServer.updateAddress()
-                                              : m_unsafeNameServer.updateAddress();
+                                              : m_unsafeNameServer.url(QStringLiteral("/update")).toString();
         QVariantMap again = updateCommand(server);
         again.insert(QStringLiteral("isDirectInstallation"), !direct);
         again.insert(QStringLiteral("isMandatoryCheck"), second != QLatin1String("none"));
@@ -835,6 +863,14 @@ void tst_UpdateFlow::signedUpdate()
     QVERIFY(!config.isEmpty());
     UpdateServerProcess server;
     QVERIFY(server.start(config));
+    QString address = server.updateAddress();
+    // The service offers only newer releases, so a lying server offers one that is not.
+    RawHttpServer liar;
+    if (!VersionUpdate::isNewerVersion(version, installed)) {
+        QVERIFY(liar.listen());
+        liar.setReply("/update", RawHttpServer::reply(200, "OK", lyingOffer(release, version)));
+        address = liar.url(QStringLiteral("/update")).toString();
+    }
     const QString package = QDir::tempPath() + QStringLiteral("/Tool") + version + ".exe";
     QFile::remove(package);
     if (present)
@@ -856,7 +892,7 @@ void tst_UpdateFlow::signedUpdate()
             QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
             [&](MessageTipBase *box) { lastText = DialogDriver::viewText(box, "contextText"); });
     QVERIFY(controller.connected());
-    QVariantMap command = updateCommand(server.updateAddress(), installed);
+    QVariantMap command = updateCommand(address, installed);
     command.insert(QStringLiteral("isCheck"), manual);
     controller.host.send(command);
 

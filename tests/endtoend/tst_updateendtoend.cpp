@@ -6,9 +6,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 QString readAll(const QString &path)
@@ -40,11 +43,13 @@ class tst_UpdateEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    // A fresh folder for each test: settings, logs and the temporary folder start empty.
+    std::unique_ptr<QTemporaryDir> m_dir;
     QProcess m_xvfb;
+    QProcess m_usersProgram;
     QString m_display;
 
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString path(const QString &name) const { return m_dir->filePath(name); }
 
     QProcessEnvironment environment() const
     {
@@ -82,62 +87,83 @@ private:
             && driver({ QStringLiteral("press"), id, dialog, button });
     }
 
-    bool writeJson(const QString &name, const QJsonDocument &document)
+    // Waits for a dialog of that kind; its window id, or empty.
+    QString waitFor(const QString &dialog)
     {
-        QFile file(path(name));
-        return file.open(QIODevice::WriteOnly) && file.write(document.toJson()) > 0;
+        QString id;
+        return driver({ QStringLiteral("wait"), dialog }, &id) ? id : QString();
     }
 
-private slots:
-    void initTestCase()
+    // Waits for a dialog of that kind, gives it the keyboard focus as a window manager would and
+    // types the keys.
+    bool typeInto(const QString &dialog, const QStringList &keys)
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_dir.isValid());
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(),
-                 "Xvfb is missing (scripts/setup.sh installs it)");
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
-                 "xdotool is missing (scripts/setup.sh installs it)");
-
-        // Xvfb picks a free display and writes its number to the given descriptor.
-        m_xvfb.start(QStringLiteral("Xvfb"),
-                     { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                       // Without a window manager the updater's screen probe is at times the only
-                       // client, and a server reset then would refuse its next connection.
-                       QStringLiteral("-noreset") });
-        QVERIFY(m_xvfb.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 20000);
-        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine()).trimmed();
-
-        // nginx's worker serves the package under its own unprivileged user.
-        QVERIFY(QFile::setPermissions(
-            m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther | QFile::ReadOther));
-        for (const char *folder : { "release", "app", "temp", "cache", "config", "data" })
-            QVERIFY(QDir().mkpath(path(QLatin1String(folder))));
+        const QString id = waitFor(dialog);
+        return !id.isEmpty() && driver(QStringList { QStringLiteral("keys"), id } + keys);
     }
 
-    void cleanupTestCase()
+    // The window that has the keyboard focus.
+    QString focusedWindow()
     {
-        m_xvfb.terminate();
-        m_xvfb.waitForFinished();
+        QString id;
+        driver({ QStringLiteral("focused") }, &id);
+        return id;
     }
 
-    void updateAndContinue()
+    // Types keys into whatever window has the keyboard focus.
+    bool typeKeys(const QStringList &keys)
     {
-        // The package and the host are probes that record that they ran.
-        QVERIFY(QFile::copy(QStringLiteral(RUNNERPROBE_PATH),
-                            path(QStringLiteral("release/Tool.exe"))));
-        QVERIFY(QFile::copy(QStringLiteral(RUNNERPROBE_PATH), path(QStringLiteral("app/Host"))));
-        QVERIFY(writeJson(QStringLiteral("release.json"),
-                          QJsonDocument(QJsonObject {
-                              { QStringLiteral("version"), QStringLiteral("2.0.1") },
-                              { QStringLiteral("package"), QStringLiteral("release/Tool.exe") },
-                              { QStringLiteral("notes"), QStringLiteral("Faster start.") } })));
-        UpdateServerProcess server;
-        QVERIFY(server.start(path(QStringLiteral("release.json"))));
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(environment());
+        xdotool.start(QStringLiteral("xdotool"),
+                      QStringList { QStringLiteral("key"), QStringLiteral("--delay"),
+                                    QStringLiteral("200") }
+                          + keys);
+        return xdotool.waitForFinished(30000) && xdotool.exitCode() == 0;
+    }
 
-        const QString host = path(QStringLiteral("app/Host"));
+    // A window of another program that the user works in, holding the keyboard focus; its id.
+    QString startUsersWindow(QProcess &xev)
+    {
+        xev.setProcessEnvironment(environment());
+        xev.start(QStringLiteral("xev"), { QStringLiteral("-geometry"),
+                                           QStringLiteral("300x200+900+780") });
+        QProcess search;
+        search.setProcessEnvironment(environment());
+        search.start(QStringLiteral("xdotool"),
+                     { QStringLiteral("search"), QStringLiteral("--sync"),
+                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                       QStringLiteral("^Event Tester$") });
+        if (!search.waitForFinished(30000) || search.exitCode() != 0)
+            return {};
+        const QString id = QString::fromUtf8(search.readAllStandardOutput()).split(u'\n').first();
+        QProcess focus;
+        focus.setProcessEnvironment(environment());
+        focus.start(QStringLiteral("xdotool"),
+                    { QStringLiteral("windowfocus"), QStringLiteral("--sync"), id });
+        return focus.waitForFinished(30000) && focus.exitCode() == 0 ? id : QString();
+    }
+
+    // A release served by the local update server: the package and the host are probes that
+    // record that they ran. md5, when given, is the wrong digest the server hands out.
+    bool startServer(UpdateServerProcess &server, const QString &md5 = {})
+    {
+        QJsonObject config { { QStringLiteral("version"), QStringLiteral("2.0.1") },
+                             { QStringLiteral("package"), QStringLiteral("release/Tool.exe") },
+                             { QStringLiteral("notes"), QStringLiteral("Faster start.") } };
+        if (!md5.isEmpty())
+            config.insert(QStringLiteral("md5"), md5);
+        return QFile::copy(QStringLiteral(RUNNERPROBE_PATH),
+                           path(QStringLiteral("release/Tool.exe")))
+            && QFile::copy(QStringLiteral(RUNNERPROBE_PATH), path(QStringLiteral("app/Host")))
+            && writeJson(QStringLiteral("release.json"), QJsonDocument(config))
+            && server.start(path(QStringLiteral("release.json")));
+    }
+
+    // Starts the test host, which starts the updater and asks it to check; manualCheck shows the
+    // checking box, as when the user asked for the check.
+    bool startHost(QProcess &testhost, const UpdateServerProcess &server, bool manualCheck)
+    {
         const QJsonArray steps {
             QJsonObject { { QStringLiteral("send"),
                             QJsonObject { { QStringLiteral("code"), QStringLiteral("setStyle") },
@@ -154,24 +180,129 @@ private slots:
                                 { QStringLiteral("strLang"), QStringLiteral("en") },
                                 { QStringLiteral("strPlatForm"), QStringLiteral("win") },
                                 { QStringLiteral("isMandatoryCheck"), true },
+                                { QStringLiteral("isCheck"), manualCheck },
                                 { QStringLiteral("setGraphicsApi"), 1 },
-                                { QStringLiteral("exePath"), host },
+                                { QStringLiteral("exePath"), path(QStringLiteral("app/Host")) },
                                 { QStringLiteral("installTimeout"), 5000 } } } },
             QJsonObject { { QStringLiteral("waitFor"), QStringLiteral("closeApp") },
                           { QStringLiteral("close"), true } }
         };
-        QVERIFY(writeJson(QStringLiteral("script.json"), QJsonDocument(steps)));
-
-        QProcess testhost;
+        if (!writeJson(QStringLiteral("script.json"), QJsonDocument(steps)))
+            return false;
         testhost.setProcessEnvironment(environment());
+        testhost.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         testhost.start(QStringLiteral(TESTHOST_PATH),
                        { QStringLiteral("--updater"), QStringLiteral(UPDATER_PATH),
                          QStringLiteral("--timeout"), QStringLiteral("180000"),
                          path(QStringLiteral("script.json")) });
-        testhost.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QVERIFY(testhost.waitForStarted());
+        return testhost.waitForStarted();
+    }
 
-        if (!press(QStringLiteral("info"), QStringLiteral("right"))) {
+    QString updaterLog() const
+    {
+        return readLogs(path(QStringLiteral("cache/Updater/log/Update")),
+                        QStringLiteral("Update_Log_*"));
+    }
+
+    bool writeJson(const QString &name, const QJsonDocument &document)
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::WriteOnly) && file.write(document.toJson()) > 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(),
+                 "Xvfb is missing (scripts/setup.sh installs it)");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+                 "xdotool is missing (scripts/setup.sh installs it)");
+
+        // Xvfb picks a free display and writes its number to the given descriptor.
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                       // Without a window manager the updater's screen probe is at times the only
+                       // client, and a server reset then would refuse its next connection.
+                       QStringLiteral("-noreset") });
+        QVERIFY(m_xvfb.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 20000);
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine()).trimmed();
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        // nginx's worker serves the package under its own unprivileged user.
+        QVERIFY(QFile::setPermissions(
+            m_dir->path(), QFile::permissions(m_dir->path()) | QFile::ExeOther | QFile::ReadOther));
+        for (const char *folder : { "release", "app", "temp", "cache", "config", "data" })
+            QVERIFY(QDir().mkpath(path(QLatin1String(folder))));
+    }
+
+    void cleanup()
+    {
+        if (m_usersProgram.state() == QProcess::NotRunning)
+            return;
+        m_usersProgram.kill();
+        m_usersProgram.waitForFinished();
+    }
+
+    void cleanupTestCase()
+    {
+        m_xvfb.terminate();
+        m_xvfb.waitForFinished();
+    }
+
+    // How the user presses the dialogs' buttons: with the pointer; by keyboard after giving each
+    // dialog the focus, as a window manager does when the user switches to it; or by keyboard
+    // alone after asking for the check, when each dialog takes the focus by itself.
+    void updateAndContinue_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("pointer") << QStringLiteral("pointer");
+        QTest::newRow("keyboard, silent check") << QStringLiteral("keyboard");
+        QTest::newRow("keyboard, manual check") << QStringLiteral("manual");
+    }
+
+    void updateAndContinue()
+    {
+        QFETCH(QString, input);
+        UpdateServerProcess server;
+        QVERIFY(startServer(server));
+        const QString host = path(QStringLiteral("app/Host"));
+
+        // The user works in another program; a dialog of a silent check must leave it the focus.
+        const QString usersWindow = input == QLatin1String("keyboard")
+            ? startUsersWindow(m_usersProgram)
+            : QString();
+        QVERIFY(input != QLatin1String("keyboard") || !usersWindow.isEmpty());
+
+        QProcess testhost;
+        QVERIFY(startHost(testhost, server, input == QLatin1String("manual")));
+
+        // "Update" is the focused button of the update information, "Continue" that of the
+        // completion box.
+        auto pressPositive = [&](const QString &dialog) {
+            if (input == QLatin1String("pointer"))
+                return press(dialog, QStringLiteral("right"));
+            if (input == QLatin1String("keyboard"))
+                return typeInto(dialog, { QStringLiteral("Return") });
+            const QString id = waitFor(dialog);
+            if (id.isEmpty())
+                return false;
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), id, 20000); }();
+            return !QTest::currentTestFailed() && typeKeys({ QStringLiteral("Return") });
+        };
+
+        if (input == QLatin1String("keyboard")) {
+            QVERIFY(!waitFor(QStringLiteral("info")).isEmpty());
+            QCOMPARE(focusedWindow(), usersWindow);
+        }
+        if (!pressPositive(QStringLiteral("info"))) {
             testhost.waitForFinished(2000);
             QFAIL(qPrintable(
                 QStringLiteral(
@@ -182,14 +313,11 @@ private slots:
         }
 
         // The package was downloaded and its digest checked: the computed and expected agree.
-        const QString logFolder = path(QStringLiteral("cache/Updater/log/Update"));
         const QRegularExpression verified(QStringLiteral(
             "checkMd5---- \"[^\"]*Tool2\\.0\\.1\\.exe\" \"([0-9a-f]{32})\" \"\\1\""));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            verified.match(readLogs(logFolder, QStringLiteral("Update_Log_*"))).hasMatch(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(verified.match(updaterLog()).hasMatch(), 60000);
 
-        QVERIFY2(press(QStringLiteral("message"), QStringLiteral("right")),
-                 "no \"Continue\" to press");
+        QVERIFY2(pressPositive(QStringLiteral("message")), "no \"Continue\" to press");
 
         // The host heard "closeApp", closed the link, and the updater ended with exit code 0.
         QVERIFY(testhost.waitForFinished(60000));
@@ -227,6 +355,47 @@ private slots:
         QCOMPARE(args.at(5), QStringLiteral("5000"));
         QTRY_COMPARE(readAll(path(QStringLiteral("record.txt"))).split(u'\n', Qt::SkipEmptyParts),
                      QStringList({ QStringLiteral("Tool2.0.1.exe"), QStringLiteral("Host") }));
+    }
+
+    // Shift+Tab goes from "Update" to "Close", and Return declines the release: the updater
+    // remembers the version and ends without downloading.
+    void closeReachedByShiftTab()
+    {
+        UpdateServerProcess server;
+        QVERIFY(startServer(server));
+        QProcess testhost;
+        QVERIFY(startHost(testhost, server, false));
+
+        QVERIFY(typeInto(QStringLiteral("info"), { QStringLiteral("shift+Tab"),
+                                                   QStringLiteral("Return") }));
+        QVERIFY(testhost.waitForFinished(60000));
+        QCOMPARE(testhost.exitCode(), 0);
+        const QSettings settings(path(QStringLiteral("config/TestHostOrg/TestHostApp.conf")),
+                                 QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("Version")).toString(), QStringLiteral("2.0.1"));
+        QVERIFY(!updaterLog().contains(QStringLiteral("checkMd5----")));
+    }
+
+    // A package whose digest is wrong brings the retry box: Return tries again ("Try Again" has
+    // the focus), Tab and Return then quit, and the package is gone.
+    void retryBoxByKeyboard()
+    {
+        UpdateServerProcess server;
+        QVERIFY(startServer(server, QStringLiteral("0123456789abcdef0123456789abcdef")));
+        QProcess testhost;
+        QVERIFY(startHost(testhost, server, false));
+
+        QVERIFY(typeInto(QStringLiteral("info"), { QStringLiteral("Return") }));
+        // The progress box has the retry box's size: wait until it has gone.
+        QTRY_COMPARE_WITH_TIMEOUT(updaterLog().count(QStringLiteral("md5 check error")), 1, 60000);
+        QVERIFY(typeInto(QStringLiteral("message"), { QStringLiteral("Return") }));
+        // The second download ends like the first.
+        QTRY_COMPARE_WITH_TIMEOUT(updaterLog().count(QStringLiteral("md5 check error")), 2, 60000);
+        QVERIFY(typeInto(QStringLiteral("message"), { QStringLiteral("Tab"),
+                                                      QStringLiteral("Return") }));
+        QVERIFY(testhost.waitForFinished(60000));
+        QCOMPARE(testhost.exitCode(), 0);
+        QVERIFY(!QFile::exists(path(QStringLiteral("temp/Tool2.0.1.exe"))));
     }
 };
 

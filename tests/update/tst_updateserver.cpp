@@ -6,15 +6,13 @@
 
 namespace {
 
-const QByteArray minisig = "untrusted comment: signature\nRUQ=\ntrusted comment: file:setup.exe "
-                           "version:2.1.0\nAAA=\n";
-
 const QFile::Permissions worldReadable
     = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
 } // namespace
 
-// The local update server as the updater meets it: a real process on loopback.
+// The local update server as the updater meets it: a real process on loopback, serving one
+// release from a JSON config through the update service of server/.
 class tst_UpdateServer : public QObject
 {
     Q_OBJECT
@@ -26,12 +24,21 @@ private:
     int m_updatePort = 0;
     int m_packagePort = 0;
 
+    // Where the service serves the package: under its digest, so the address never changes its
+    // content.
+    QString packageUrl() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/packages/%2/setup.exe")
+            .arg(m_packagePort)
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(m_package, QCryptographicHash::Md5).toHex()));
+    }
+
     QByteArray fetch(const QByteArray &range, int *status)
     {
         QNetworkAccessManager network;
         network.setProxy(QNetworkProxy::NoProxy);
-        QNetworkRequest request(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/setup.exe").arg(m_packagePort)));
+        QNetworkRequest request { QUrl(packageUrl()) };
         if (!range.isEmpty())
             request.setRawHeader("Range", range);
         QNetworkReply *reply = network.get(request);
@@ -58,11 +65,6 @@ private slots:
         package.write(m_package);
         package.close();
         QVERIFY(package.setPermissions(worldReadable));
-        // The server hands the publisher's signature on as it is, whatever it holds.
-        QFile signature(m_dir.filePath("setup.exe.minisig"));
-        QVERIFY(signature.open(QIODevice::WriteOnly));
-        signature.write(minisig);
-        signature.close();
         QFile config(m_dir.filePath("release.json"));
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(R"({"version":"2.1.0","package":"setup.exe","notes":"Faster.",)"
@@ -100,8 +102,11 @@ private slots:
         QTest::addColumn<bool>("offered");
         QTest::newRow("defaults") << "en"
                                   << "1.0.0" << false << "" << true;
-        QTest::newRow("history and package type") << "en"
-                                                  << "1.0.0" << true << "msi" << true;
+        QTest::newRow("history") << "en"
+                                 << "1.0.0" << true << "" << true;
+        QTest::newRow("a package type the config does not name") << "en"
+                                                                 << "1.0.0" << false << "msi"
+                                                                 << false;
         QTest::newRow("non-Latin-1 value") << "中文"
                                            << "1.0.0" << false << "" << true;
         QTest::newRow("value holding % and digits") << "e%9n"
@@ -133,8 +138,7 @@ private slots:
             return;
         const QVariantHash reply = info.at(0).at(1).value<QVariantHash>();
         QCOMPARE(reply.value("Version").toString(), QStringLiteral("2.1.0"));
-        QCOMPARE(reply.value("DownloadURL").toString(),
-                 QStringLiteral("http://127.0.0.1:%1/setup.exe").arg(m_packagePort));
+        QCOMPARE(reply.value("DownloadURL").toString(), packageUrl());
         QCOMPARE(reply.value("FileSize").toLongLong(), qint64(m_package.size()));
         QCOMPARE(reply.value("LanchApplication").toString(), QStringLiteral("setup.exe"));
         QCOMPARE(reply.value("MD5").toString(),
@@ -142,8 +146,8 @@ private slots:
                      QCryptographicHash::hash(m_package, QCryptographicHash::Md5).toHex()));
         QCOMPARE(reply.value("Release Date").toString(),
                  QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT"));
-        QCOMPARE(reply.value("What's News").toString(), QStringLiteral("Faster."));
-        QCOMPARE(reply.value("Signature").toString(), QString::fromLatin1(minisig));
+        QCOMPARE(reply.value("What's News").toString(),
+                 history ? QStringLiteral("[2.1.0]\nFaster.") : QStringLiteral("Faster."));
     }
 
     void wrongSignatureIsForbidden()

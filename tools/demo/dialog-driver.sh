@@ -6,6 +6,13 @@
 #   dialog-driver.sh wait <dialog> [--not <id>]... [--timeout <s>]   print the id of a visible
 #                                                                     dialog window of that kind
 #   dialog-driver.sh press <id> <dialog> <left|middle|right>         click that button
+#   dialog-driver.sh keys <id> <key>...                              give the window the keyboard
+#                                                                     focus as a window manager
+#                                                                     would, then type the keys
+#                                                                     (xdotool names: Return, Tab,
+#                                                                     shift+Tab, space, Down...)
+#   dialog-driver.sh focused                                         print the id of the window
+#                                                                     with the keyboard focus
 #   dialog-driver.sh shot <id> <file.png>                            save a picture of the window
 #   dialog-driver.sh gone <id> [--timeout <s>]                       wait until it is not shown
 #
@@ -84,6 +91,15 @@ cmd_press() {
     xdotool mousemove --window "$id" "$x" "$y" sleep 0.1 click 1
 }
 
+cmd_keys() {
+    local id=$1
+    shift
+    # The updater's dialogs are not managed by a window manager, so they get the focus directly.
+    xdotool windowfocus --sync "$id"
+    # A pause between keys, as a hand would leave, lets each one take effect.
+    xdotool key --delay 200 "$@"
+}
+
 cmd_shot() {
     # The window's first frame may still be on its way when it is mapped.
     sleep 0.5
@@ -102,12 +118,18 @@ cmd_gone() {
     return 1
 }
 
+[[ $# -ge 1 ]] || usage
+if [[ $1 == focused ]]; then
+    xdotool getwindowfocus
+    exit 0
+fi
 [[ $# -ge 2 ]] || usage
 command=$1
 shift
 case $command in
     wait) cmd_wait "$@" ;;
     press) [[ $# -eq 3 ]] || usage; cmd_press "$@" ;;
+    keys) [[ $# -ge 2 ]] || usage; cmd_keys "$@" ;;
     shot) [[ $# -eq 2 ]] || usage; cmd_shot "$@" ;;
     gone) cmd_gone "$@" ;;
     *) usage ;;

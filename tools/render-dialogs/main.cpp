@@ -84,6 +84,28 @@ void hover(MessageTipBase *dialog, const QString &button)
     QApplication::sendEvent(view, &move);
 }
 
+// Gives a button of the view the keyboard focus, as Tab would.
+void focusButton(MessageTipBase *dialog, const QString &button)
+{
+    auto *view = dialog->findChild<QuickWidget *>();
+    QQuickItem *item = view->rootObject()->findChild<QQuickItem *>(button);
+    item->findChild<QQuickItem *>(QStringLiteral("keyTarget"))->forceActiveFocus();
+}
+
+// A picture of the dialog with the keyboard focus on each of the buttons in turn.
+bool saveFocusPictures(MessageTipBase *dialog, const QString &prefix,
+                       const QList<std::pair<QString, QString>> &buttons)
+{
+    bool ok = true;
+    dialog->setTakesFocus(true);
+    for (const auto &[button, name] : buttons) {
+        dialog->show();
+        focusButton(dialog, button);
+        ok &= savePicture(dialog, prefix + QStringLiteral("-focus-") + name + QStringLiteral(".png"));
+    }
+    return ok;
+}
+
 void applyHostStyle()
 {
     QFile file(QStringLiteral(":/render-dialogs/host-style.json"));
@@ -140,6 +162,9 @@ int main(int argc, char *argv[])
               { QStringLiteral("Release Date"), QStringLiteral("Thu, 12 Sep 2019 10:56:06 GMT") },
               { QStringLiteral("What's News"), releaseNotes } });
         ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("updateinfo.png")));
+        ok &= saveFocusPictures(&box, out.filePath(prefix + QStringLiteral("updateinfo")),
+                                { { QStringLiteral("buttonRight"), QStringLiteral("update") },
+                                  { QStringLiteral("buttonLeft"), QStringLiteral("close") } });
     }
     {
         MessageTipBox box;
@@ -164,6 +189,18 @@ int main(int argc, char *argv[])
         hover(&box, QStringLiteral("buttonLeft"));
         ok &= savePicture(&box,
                           out.filePath(prefix + QStringLiteral("message-complete-hover.png")));
+    }
+    {
+        MessageTipBox box;
+        box.setBoxSize(520, 200);
+        box.setButtonLeftText(QObject::tr("Later"));
+        box.setButtonRightText(QObject::tr("Continue"));
+        box.setContextText(QObject::tr("Download Complete!"));
+        box.setContext2Text(QObject::tr(
+            "Installation requires a restart of the program, do you want to continue?"));
+        ok &= saveFocusPictures(&box, out.filePath(prefix + QStringLiteral("message-complete")),
+                                { { QStringLiteral("buttonRight"), QStringLiteral("continue") },
+                                  { QStringLiteral("buttonLeft"), QStringLiteral("later") } });
     }
     {
         MessageTipBox box;

@@ -1,6 +1,5 @@
 // updateserver: the local update server of the tests and the demo.
-#include "packageserver.h"
-#include "updateserver.h"
+#include "updateservice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -8,6 +7,7 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,33 +49,57 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Local update server on 127.0.0.1: answers the updater's signed GET /update with the "
-        "release of a JSON config and serves the package file (with Range requests) through "
-        "nginx. When both listen it prints one line to standard output:\n"
+        "Runs the update service of server/ (nginx with its njs module) on 127.0.0.1, in the "
+        "foreground: it answers the updater's signed GET /update and serves the packages (with "
+        "Range requests). When it serves it prints one line to standard output:\n"
         "  listening update-port=<port> package-port=<port>\n"
-        "Config keys: \"version\" and \"package\" (a path, relative to the config's folder) "
-        "are required; \"notes\", \"releaseDate\" (\"ddd, dd MMM yyyy hh:mm:ss GMT\"), "
-        "\"downloadUrl\" (replaces the served package address), \"md5\" (replaces the "
-        "package's digest), \"salt\" and \"company\" (the signing salt and the name put in "
-        "its %7) are optional; \"rateLimit\" serves the package at most that many bytes per "
-        "second. The text of <package>.minisig, when that file exists, goes into the answer as "
-        "\"Signature\"."));
+        "and one line per check to standard error.\n"
+        "With --config it serves one release described by a JSON config, which it publishes "
+        "first. Keys: \"version\" and \"package\" (a path, relative to the config's folder) are "
+        "required; \"notes\" (a text, or an object of texts by language), \"releaseDate\" "
+        "(\"ddd, dd MMM yyyy hh:mm:ss GMT\"), \"product\" and \"platform\" (default \"*\": any), "
+        "\"packageType\", \"downloadUrl\" (replaces the served package address), \"md5\" "
+        "(replaces the package's digest), \"salt\" and \"company\" (the signing salt and the "
+        "name put in its %7) are optional; \"rateLimit\" serves the package at most that many "
+        "bytes per second. A <package>.minisig beside the package is published with it.\n"
+        "With --releases it serves a releases folder that server/publish fills, and reloads "
+        "its manifest whenever it changes and is usable; a manifest that is not keeps the "
+        "service from starting, or leaves the last good one in service."));
     parser.addHelpOption();
     const QCommandLineOption configOption(QStringLiteral("config"),
-                                          QStringLiteral("The release config (JSON)."),
+                                          QStringLiteral("One release config (JSON)."),
                                           QStringLiteral("file"));
+    const QCommandLineOption releasesOption(
+        QStringLiteral("releases"), QStringLiteral("A releases folder filled by server/publish."),
+        QStringLiteral("folder"));
     const QCommandLineOption portOpt(QStringLiteral("port"),
                                      QStringLiteral("Port of /update; 0 lets the system pick."),
                                      QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption packagePortOpt(
-        QStringLiteral("package-port"), QStringLiteral("Port of the package; 0 picks a free one."),
+        QStringLiteral("package-port"), QStringLiteral("Port of the packages; 0 picks a free one."),
         QStringLiteral("port"), QStringLiteral("0"));
-    parser.addOptions({ configOption, portOpt, packagePortOpt });
+    const QCommandLineOption saltOption(
+        QStringLiteral("salt"), QStringLiteral("The signing salt (default: the updater's)."),
+        QStringLiteral("text"));
+    const QCommandLineOption companyOption(
+        QStringLiteral("company"), QStringLiteral("The company name in the salt (default Kelvane)."),
+        QStringLiteral("name"));
+    const QCommandLineOption serviceOption(
+        QStringLiteral("service-dir"),
+        QStringLiteral("The folder of updateservice.js, nginx-config and publish."),
+        QStringLiteral("folder"), QStringLiteral(UPDATER_SERVICE_DIR));
+    parser.addOptions({ configOption, releasesOption, portOpt, packagePortOpt, saltOption,
+                        companyOption, serviceOption });
     parser.process(app);
 
+    // nginx writes its lines to standard error through a descriptor of its own: both must
+    // append, or one overwrites the other when standard error is a file.
+    const int errFlags = ::fcntl(STDERR_FILENO, F_GETFL);
+    if (errFlags != -1)
+        ::fcntl(STDERR_FILENO, F_SETFL, errFlags | O_APPEND);
     QTextStream err(stderr);
-    if (!parser.isSet(configOption)) {
-        err << "updateserver: --config is required (see --help)\n";
+    if (parser.isSet(configOption) == parser.isSet(releasesOption)) {
+        err << "updateserver: one of --config and --releases is required (see --help)\n";
         return 2;
     }
     const int updatePortWanted = portOption(parser, portOpt);
@@ -84,28 +108,27 @@ int main(int argc, char *argv[])
         err << "updateserver: a port must be a number from 0 to 65535\n";
         return 2;
     }
-    UpdateServer updateServer;
+    UpdateService::Options options;
+    options.serviceDir = parser.value(serviceOption);
+    options.configPath = parser.value(configOption);
+    options.releasesDir = parser.value(releasesOption);
+    options.updatePort = quint16(updatePortWanted);
+    options.packagePort = quint16(packagePortWanted);
+    options.salt = parser.value(saltOption);
+    options.company = parser.value(companyOption);
+
+    UpdateService service;
     QString error;
-    if (!updateServer.loadConfig(parser.value(configOption), &error)) {
-        err << "updateserver: " << error << '\n';
+    if (!service.start(options, &error)) {
+        err << "updateserver: " << error << Qt::endl;
         return 1;
     }
-    const QHostAddress address(QHostAddress::LocalHost);
-    PackageServer packageServer;
-    packageServer.setRateLimit(updateServer.rateLimit());
-    if (!packageServer.start(updateServer.packagePath(), address, quint16(packagePortWanted),
-                             &error)) {
-        err << "updateserver: " << error << '\n';
-        return 1;
-    }
-    updateServer.setPackageUrl(packageServer.packageUrl());
-    const quint16 updatePort = updateServer.listen(address, quint16(updatePortWanted));
-    if (updatePort == 0) {
-        err << "updateserver: cannot listen for /update\n";
-        return 1;
-    }
+    QObject::connect(&service, &UpdateService::failed, &app, [&err](const QString &reason) {
+        err << "updateserver: " << reason << Qt::endl;
+        QCoreApplication::exit(1);
+    });
     quitOnSignals(app);
-    QTextStream(stdout) << "listening update-port=" << updatePort
-                        << " package-port=" << packageServer.port() << Qt::endl;
+    QTextStream(stdout) << "listening update-port=" << service.updatePort()
+                        << " package-port=" << service.packagePort() << Qt::endl;
     return app.exec();
 }

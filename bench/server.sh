@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The update service's check endpoint under load, against nginx serving a small static file from
+# the same instance, side by side in one run: wrk on loopback, alternating the two, each run
+# bounded in time.
+#
+#   bench/server.sh                      # 3 rounds of 5 s each way, 64 connections
+#   RUNS=5 SECONDS_EACH=10 CONNECTIONS=128 bench/server.sh
+#
+# Prints checks per second, the static file's requests per second, their ratio (target: at least
+# 0.5) and the 99th percentile latency of the check (target: under 10 ms at 64 connections). Runs
+# one nginx worker and one wrk thread, so both share the machine alike.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${RUNS:-3}
+seconds=${SECONDS_EACH:-5}
+connections=${CONNECTIONS:-64}
+workers=${WORKERS:-1}
+threads=${THREADS:-1}
+for tool in nginx wrk python3; do
+    command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] ||
+        { echo "server.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+done
+((runs >= 1 && runs <= 20 && seconds >= 1 && seconds <= 60)) ||
+    { echo "server.sh: RUNS 1-20 and SECONDS_EACH 1-60" >&2; exit 2; }
+
+# Under /tmp, so nginx's worker (nobody, when run as root) reaches the files.
+work=$(mktemp -d /tmp/bench-server.XXXXXX)
+chmod 755 "$work"
+nginx_pid=''
+cleanup() {
+    [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# One release, with notes and a signature as a vendor's would have, and a small package that is
+# also the static file.
+head -c 512 /dev/urandom >"$work/Setup.exe"
+printf 'untrusted comment: signature from minisign secret key\nRUQf6LRCGA9i5xxxx\ntrusted comment: file:Setup.exe version:2.1.0\nxxxx\n' \
+    >"$work/Setup.exe.minisig"
+python3 server/publish "$work/releases" "$work/Setup.exe" --product bench --platform linux-x64 \
+    --version 2.1.0 --notes-text en="Faster downloads and a new look." \
+    --notes-text cn="下载更快，界面更新。" >/dev/null
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 server/nginx-config --standalone --foreground --workers "$workers" --connections 4096 \
+    --releases "$work/releases" --work "$work" --listen "127.0.0.1:$port" \
+    --error-log stderr >"$work/nginx.conf"
+nginx -p "$work/" -c "$work/nginx.conf" -e stderr 2>"$work/nginx.log" &
+nginx_pid=$!
+
+# The check exactly as the updater signs it (default salt and company), for an installed 1.0.0.
+check_url=$(python3 - "$port" <<'PY'
+import hashlib, sys
+query = 'a=u&lang=en&pid=bench&platform=linux-x64&v=1.0.0'
+verify = hashlib.md5((query + '&key=!#*Kelvane?$&').encode('latin-1')).hexdigest()
+print('http://127.0.0.1:%s/update?&%s&verify=%s' % (sys.argv[1], query, verify))
+PY
+)
+md5=$(md5sum "$work/Setup.exe" | cut -d' ' -f1)
+static_url=http://127.0.0.1:$port/packages/$md5/Setup.exe
+
+for _ in $(seq 50); do
+    curl -sf -o /dev/null "$check_url" && break
+    sleep 0.1
+done
+curl -sf "$check_url" | grep -q '"NeedUpdate":1' ||
+    { echo "server.sh: the service does not answer the check:" >&2; cat "$work/nginx.log" >&2; exit 1; }
+
+# "1.23ms" -> 1.23 (milliseconds)
+to_ms() {
+    awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /[0-9]s$/ && v !~ /ms$/) n *= 1000; printf "%.2f", n }'
+}
+# Runs wrk once; prints "<requests per second> <p99 in ms> <non-2xx count>".
+load() {
+    local out
+    out=$(timeout $((seconds + 30)) wrk -t"$threads" -c"$connections" -d"${seconds}s" --latency "$1")
+    local rps p99 errors
+    rps=$(awk '/^Requests\/sec:/ { print $2 }' <<<"$out")
+    p99=$(to_ms "$(awk '$1 == "99%" { print $2 }' <<<"$out")")
+    errors=$(awk '/Non-2xx/ { print $NF }' <<<"$out")
+    echo "$rps $p99 ${errors:-0}"
+}
+median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+checks=() statics=() check_p99=() static_p99=()
+echo "server.sh: $runs rounds of ${seconds} s each way, $connections connections, $workers nginx" \
+    "worker(s), $threads wrk thread(s), on 127.0.0.1:$port"
+for round in $(seq "$runs"); do
+    read -r rps p99 errors < <(load "$static_url")
+    statics+=("$rps") static_p99+=("$p99")
+    ((errors == 0)) || { echo "server.sh: $errors static requests failed" >&2; exit 1; }
+    read -r crps cp99 errors < <(load "$check_url")
+    checks+=("$crps") check_p99+=("$cp99")
+    ((errors == 0)) || { echo "server.sh: $errors checks failed" >&2; exit 1; }
+    printf '  round %d: static %9.0f/s  p99 %6.2f ms   check %9.0f/s  p99 %6.2f ms\n' \
+        "$round" "$rps" "$p99" "$crps" "$cp99"
+done
+check=$(printf '%s\n' "${checks[@]}" | median)
+static=$(printf '%s\n' "${statics[@]}" | median)
+p99=$(printf '%s\n' "${check_p99[@]}" | median)
+sp99=$(printf '%s\n' "${static_p99[@]}" | median)
+ratio=$(awk -v c="$check" -v s="$static" 'BEGIN { printf "%.2f", c / s }')
+echo
+printf 'checks per second (median)        %9.0f\n' "$check"
+printf 'static file per second (median)   %9.0f\n' "$static"
+printf 'ratio check / static              %9s   (target >= 0.5)\n' "$ratio"
+printf 'check p99 latency (median)        %9s ms (target < 10 ms at 64 connections)\n' "$p99"
+printf 'static p99 latency (median)       %9s ms\n' "$sp99"

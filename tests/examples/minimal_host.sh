@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Runs examples/minimal-host against an installed copy of the updater and the update service,
+# under Xvfb, clicking "Update" and "Continue" as a person would. Passes when the host quit on
+# "closeApp", the package installed version 2.0.0, and the launcher started the host again, whose
+# own check found it up to date and ended it.
+#   minimal_host.sh <build folder> <source folder>
+set -euo pipefail
+build=$1
+source=$2
+driver=$source/tools/demo/dialog-driver.sh
+work=$(mktemp -d /tmp/minimal-host-test.XXXXXX)
+host=$work/host
+started=()
+
+fail() {
+    echo "minimal_host: FAILED: $*; the run is kept in $work" >&2
+    [[ -f $host/host.log ]] && sed 's/^/  host.log: /' "$host/host.log" >&2
+    exit 1
+}
+ours() {
+    local pid exe
+    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+        exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+        [[ $exe == "$work"/* ]] && echo "$pid"
+    done
+    return 0
+}
+cleanup() {
+    local pid
+    for pid in "${started[@]}" $(ours); do kill "$pid" 2>/dev/null || true; done
+    sleep 0.5
+    for pid in "${started[@]}" $(ours); do kill -9 "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+cmake --install "$build" --prefix "$work/install" >/dev/null
+mkdir -p "$host" "$work/tmp" "$work/cache" "$work/config" "$work/server"
+export XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config TMPDIR=$work/tmp
+export UPDATER_DEMO_INSTALL_DIR=$host QT_QPA_PLATFORM=xcb
+cp "$build/bin/minimal-host" "$host/"
+echo 1.0.0 >"$host/version"
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+started+=($!)
+numbered() { grep -qE '^[0-9]+$' "$work/display"; }
+wait_for 20 numbered || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$work/display")
+
+# The update service with DemoSetup as version 2.0.0 of "myapp" on linux-x64.
+cp "$build/bin/DemoSetup" "$work/server/DemoSetup"
+cat >"$work/server/release.json" <<JSON
+{"version": "2.0.0", "package": "DemoSetup", "product": "myapp", "platform": "linux-x64",
+ "notes": "The minimal host at version 2.0.0."}
+JSON
+"$build/bin/updateserver" --config "$work/server/release.json" >"$work/server.log" 2>&1 &
+started+=($!)
+listening() { grep -q 'listening update-port=' "$work/server.log"; }
+wait_for 30 listening || fail "the update server did not start: $(cat "$work/server.log")"
+port=$(sed -n 's/.*listening update-port=\([0-9]*\).*/\1/p' "$work/server.log")
+
+cat >"$host/minimal-host.ini" <<INI
+[Update]
+Updater=$work/install/Updater
+Server=http://127.0.0.1:$port/update
+Product=myapp
+Platform=linux-x64
+Language=en
+INI
+# Appended to, since the host started again by the launcher writes there too.
+(cd "$host" && exec ./minimal-host) >>"$host/host.log" 2>&1 &
+started+=($!)
+
+info=$("$driver" wait info --timeout 60) || fail "no update information dialog"
+"$driver" press "$info" info right
+complete=$("$driver" wait message --timeout 120) || fail "no completion dialog"
+"$driver" press "$complete" message right
+
+closed() { grep -q 'closeApp: quitting' "$host/host.log"; }
+wait_for 60 closed || fail "the host did not quit on closeApp"
+installed() { [[ $(cat "$host/version") == 2.0.0 ]]; }
+wait_for 60 installed || fail "the package did not install version 2.0.0"
+restarted() { grep -q 'version 2.0.0 starts' "$host/host.log"; }
+wait_for 60 restarted || fail "the launcher did not start the host again"
+ended() { sed -n '/version 2.0.0 starts/,$p' "$host/host.log" | grep -q 'the updater ended with exit code 0'; }
+wait_for 60 ended || fail "the updater of the host started again did not end by itself"
+grep -q 'from version 2.0.0 (up to date)' "$work/server.log" || fail "no second check at 2.0.0"
+cleanup
+trap - EXIT
+rm -rf "$work"
+echo "minimal_host: the host quit on closeApp and came back at version 2.0.0"

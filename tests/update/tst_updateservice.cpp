@@ -1,0 +1,621 @@
+#include "controller/installhandoff.h"
+#include "update/updatemanager.h"
+
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QtTest>
+
+namespace {
+
+const QFile::Permissions worldReadable
+    = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+const QFile::Permissions worldReadableFolder
+    = worldReadable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+
+const QString signature21 = QStringLiteral(
+    "untrusted comment: signature from minisign secret key\n"
+    "RUQf6LRCGA9i559r3g7V1qNyJDApGip8MfqcadIgT9CuhV3EMhHoN1mGTkUidF/z7SrlQgXdy8ofjb7bNJJylDOocrCo8KLzZwo=\n"
+    "trusted comment: file:Setup.exe version:2.1.0\n"
+    "Xq9P4G6Fkm5g7c5iCxOyt7xzh3cU2VOC+1NqKtmWIsRylpW1hRZyI1YB3EKQJMdwoYMyhLg5lGVnU7FKRjH0Bw==\n");
+
+QByteArray bytes(int size, int seed)
+{
+    QByteArray data;
+    data.reserve(size);
+    for (int i = 0; i < size; ++i)
+        data.append(char((i * 7 + seed) % 251));
+    return data;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size()
+        && file.setPermissions(worldReadable);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString md5Of(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+}
+
+// The result of one check by the updater's own client.
+struct Check
+{
+    bool answered = false; // updateInfo came, rather than errorInfo
+    bool offered = false;
+    QVariantHash reply;
+    QString error;
+};
+
+} // namespace
+
+// The update service of server/ through the real nginx and njs: releases published with
+// server/publish, served by updateserver --releases, asked by the updater's UpdateManager.
+class tst_UpdateService : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_releases;
+    QProcess m_server;
+    QByteArray m_serverErrors;
+    int m_updatePort = 0;
+    int m_packagePort = 0;
+    QByteArray m_package20 = bytes(20000, 1);
+    QByteArray m_package21 = bytes(300000, 2);
+    QByteArray m_packageMsi = bytes(5000, 3);
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Runs server/publish; its exit code, with what it wrote to standard error in *said.
+    int publish(const QStringList &arguments, QString *said = nullptr,
+                const QString &releases = QString())
+    {
+        QProcess process;
+        process.start(QStringLiteral("python3"),
+                      QStringList { QStringLiteral(UPDATER_SERVICE_DIR "/publish"),
+                                    releases.isEmpty() ? m_releases : releases }
+                          + arguments);
+        if (!process.waitForFinished(60000))
+            return -1;
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        if (said)
+            *said = errors;
+        else if (process.exitCode() != 0)
+            qWarning().noquote() << "publish:" << errors;
+        return process.exitCode();
+    }
+
+    // A release served from elsewhere, so it needs no file here.
+    static QJsonObject release(const QString &version)
+    {
+        return { { "version", version },
+                 { "launch", "Setup.exe" },
+                 { "size", 1 },
+                 { "md5", "0123456789abcdef0123456789abcdef" },
+                 { "url", "http://x.invalid/Setup.exe" } };
+    }
+
+    // A manifest with the releases for one product and platform, without the key "drop" in each.
+    static QByteArray manifestOf(const QVariantList &releases, const QString &pid,
+                                 const QString &platform, const QString &drop = {})
+    {
+        QJsonArray list;
+        for (const QVariant &release : releases) {
+            QJsonObject object = QJsonObject::fromVariantMap(release.toMap());
+            object.remove(drop);
+            list.append(object);
+        }
+        const QJsonObject manifest { { "format", 1 },
+                                     { "products", QJsonObject { { pid, QJsonObject { { platform, list } } } } } };
+        return QJsonDocument(manifest).toJson();
+    }
+
+    Check check(const QString &pid, const QString &platform, const QString &lang,
+                const QString &version, bool history = false, const QString &packageType = {},
+                const QString &salt = {}, const QString &company = {}, int port = 0)
+    {
+        UpdateManager manager;
+        manager.strServerAddr
+            = QStringLiteral("http://127.0.0.1:%1/update").arg(port != 0 ? port : m_updatePort);
+        if (!company.isEmpty())
+            manager.strCompany = company;
+        manager.strPid = pid;
+        manager.strPlatForm = platform;
+        manager.strLang = lang;
+        manager.strVersion = version;
+        manager.history = history;
+        manager.packageType = packageType;
+        if (!salt.isEmpty())
+            manager.strSalt = salt;
+        QSignalSpy info(&manager, &UpdateManager::updateInfo);
+        QSignalSpy errors(&manager, &UpdateManager::errorInfo);
+        manager.checkUpdate(0);
+        Check result;
+        if (!QTest::qWaitFor([&] { return info.size() + errors.size() > 0; }, 20000))
+            return result;
+        if (!errors.isEmpty()) {
+            result.error = errors.at(0).at(0).toString();
+            return result;
+        }
+        result.answered = true;
+        result.offered = info.at(0).at(0).toBool();
+        result.reply = info.at(0).at(1).value<QVariantHash>();
+        return result;
+    }
+
+    QNetworkReply *get(const QUrl &url, const QByteArray &range, QNetworkAccessManager *network)
+    {
+        QNetworkRequest request(url);
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        QNetworkReply *reply = network->get(request);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        done.wait(20000);
+        return reply;
+    }
+
+    bool startServer(QProcess *server, const QString &releases, int *updatePort, int *packagePort)
+    {
+        server->start(QStringLiteral(UPDATESERVER_PATH),
+                      { QStringLiteral("--releases"), releases });
+        if (!server->waitForStarted())
+            return false;
+        while (!server->canReadLine() && server->waitForReadyRead(20000)) { }
+        const QRegularExpressionMatch ports
+            = QRegularExpression(QStringLiteral("^listening update-port=(\\d+) package-port=(\\d+)$"))
+                  .match(QString::fromUtf8(server->readLine()).trimmed());
+        if (!ports.hasMatch())
+            return false;
+        *updatePort = ports.captured(1).toInt();
+        *packagePort = ports.captured(2).toInt();
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        // nginx's workers run as nobody when the tests run as root.
+        QVERIFY(QFile::setPermissions(m_dir.path(), worldReadableFolder));
+        m_releases = path(QStringLiteral("releases"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("v20"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("v21"))));
+        QVERIFY(writeFile(path(QStringLiteral("v20/Setup.exe")), m_package20));
+        QVERIFY(writeFile(path(QStringLiteral("v21/Setup.exe")), m_package21));
+        QVERIFY(writeFile(path(QStringLiteral("v21/Setup.exe.minisig")), signature21.toUtf8()));
+        QVERIFY(writeFile(path(QStringLiteral("Setup.msi")), m_packageMsi));
+        QVERIFY(writeFile(path(QStringLiteral("tool.bin")), bytes(100, 4)));
+
+        const QStringList demo { QStringLiteral("--product"), QStringLiteral("demo"),
+                                 QStringLiteral("--platform"), QStringLiteral("win-x64") };
+        QCOMPARE(publish(demo
+                         + QStringList { "--version", "2.0.0", "--notes-text", "en=Two.",
+                                         "--notes-text", "cn=二。", "--date",
+                                         "Mon, 02 Nov 2026 09:00:00 GMT",
+                                         path(QStringLiteral("v20/Setup.exe")) }),
+                 0);
+        QCOMPARE(publish(demo
+                         + QStringList { "--version", "2.1.0", "--notes-text", "en=Faster.",
+                                         "--notes-text", "cn=更快。", "--date",
+                                         "Tue, 01 Dec 2026 10:00:00 GMT",
+                                         path(QStringLiteral("v21/Setup.exe")) }),
+                 0);
+        QCOMPARE(publish(demo
+                         + QStringList { "--version", "2.1.0.7", "--package-type", "msi",
+                                         "--notes-text", "de=Schneller.",
+                                         path(QStringLiteral("Setup.msi")) }),
+                 0);
+        QCOMPARE(publish({ "--product", "tool", "--platform", "linux-x64", "--version", "1.10.0",
+                           "--notes-text", "en=Ten.", path(QStringLiteral("tool.bin")) }),
+                 0);
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        connect(&m_server, &QProcess::readyReadStandardError, this, [this] {
+            const QByteArray said = m_server.readAllStandardError();
+            m_serverErrors += said;
+            QTextStream(stderr) << said;
+        });
+        QVERIFY(startServer(&m_server, m_releases, &m_updatePort, &m_packagePort));
+    }
+
+    // SIGTERM ends the service cleanly, nginx with it.
+    void cleanupTestCase()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        QVERIFY(m_server.waitForFinished(10000));
+        QCOMPARE(m_server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_server.exitCode(), 0);
+    }
+
+    void queryTable_data()
+    {
+        QTest::addColumn<QString>("pid");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<QString>("packageType");
+        QTest::addColumn<QString>("offered"); // the version offered, empty for none
+        QTest::addColumn<QString>("notes");
+
+        QTest::newRow("newer release, notes in English") << "demo"
+                                                         << "win-x64"
+                                                         << "en"
+                                                         << "1.0.0" << false << ""
+                                                         << "2.1.0"
+                                                         << "Faster.";
+        QTest::newRow("notes in the asked language") << "demo"
+                                                     << "win-x64"
+                                                     << "cn"
+                                                     << "1.0.0" << false << ""
+                                                     << "2.1.0"
+                                                     << "更快。";
+        QTest::newRow("a language without notes falls back to English")
+            << "demo"
+            << "win-x64"
+            << "fr"
+            << "1.0.0" << false << ""
+            << "2.1.0"
+            << "Faster.";
+        QTest::newRow("an unknown code falls back too") << "demo"
+                                                        << "win-x64"
+                                                        << "xx"
+                                                        << "1.0.0" << false << ""
+                                                        << "2.1.0"
+                                                        << "Faster.";
+        QTest::newRow("history: the notes of every newer release")
+            << "demo"
+            << "win-x64"
+            << "cn"
+            << "1.0.0" << true << ""
+            << "2.1.0"
+            << "[2.1.0]\n更快。\n\n[2.0.0]\n二。";
+        QTest::newRow("history from 2.0.0: only what came after") << "demo"
+                                                                  << "win-x64"
+                                                                  << "en"
+                                                                  << "2.0.0" << true << ""
+                                                                  << "2.1.0"
+                                                                  << "[2.1.0]\nFaster.";
+        QTest::newRow("package type: its own releases only") << "demo"
+                                                             << "win-x64"
+                                                             << "de-AT"
+                                                             << "2.1.0" << false << "msi"
+                                                             << "2.1.0.7"
+                                                             << "Schneller.";
+        QTest::newRow("package type whose notes lack the language: the first there")
+            << "demo"
+            << "win-x64"
+            << "en"
+            << "1.0.0" << false << "msi"
+            << "2.1.0.7"
+            << "Schneller.";
+        QTest::newRow("package type nobody published") << "demo"
+                                                       << "win-x64"
+                                                       << "en"
+                                                       << "1.0.0" << false << "zip"
+                                                       << ""
+                                                       << "";
+        QTest::newRow("older, by the fourth number") << "demo"
+                                                     << "win-x64"
+                                                     << "en"
+                                                     << "2.0.9.9" << false << ""
+                                                     << "2.1.0"
+                                                     << "Faster.";
+        QTest::newRow("same version") << "demo"
+                                      << "win-x64"
+                                      << "en"
+                                      << "2.1.0" << false << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("same version, written shorter") << "demo"
+                                                       << "win-x64"
+                                                       << "en"
+                                                       << "2.1" << false << ""
+                                                       << ""
+                                                       << "";
+        QTest::newRow("newer installed, four numbers") << "demo"
+                                                       << "win-x64"
+                                                       << "en"
+                                                       << "2.1.0.1" << false << ""
+                                                       << ""
+                                                       << "";
+        QTest::newRow("four-number release, same") << "demo"
+                                                   << "win-x64"
+                                                   << "en"
+                                                   << "2.1.0.7" << false << "msi"
+                                                   << ""
+                                                   << "";
+        QTest::newRow("four-number release, older by the fourth") << "demo"
+                                                                  << "win-x64"
+                                                                  << "en"
+                                                                  << "2.1.0.6" << false << "msi"
+                                                                  << "2.1.0.7"
+                                                                  << "Schneller.";
+        QTest::newRow("numbers, not text: 1.9.9 is older than 1.10.0") << "tool"
+                                                                       << "linux-x64"
+                                                                       << "en"
+                                                                       << "1.9.9" << false << ""
+                                                                       << "1.10.0"
+                                                                       << "Ten.";
+        QTest::newRow("numbers, not text: 1.10.0 is 1.10") << "tool"
+                                                           << "linux-x64"
+                                                           << "en"
+                                                           << "1.10" << false << ""
+                                                           << ""
+                                                           << "";
+        QTest::newRow("no version at all: the lowest") << "tool"
+                                                       << "linux-x64"
+                                                       << "en"
+                                                       << "" << false << ""
+                                                       << "1.10.0"
+                                                       << "Ten.";
+    }
+
+    void queryTable()
+    {
+        QFETCH(QString, pid);
+        QFETCH(QString, platform);
+        QFETCH(QString, lang);
+        QFETCH(QString, version);
+        QFETCH(bool, history);
+        QFETCH(QString, packageType);
+        QFETCH(QString, offered);
+        QFETCH(QString, notes);
+        const Check result = check(pid, platform, lang, version, history, packageType);
+        QVERIFY2(result.answered, qPrintable(result.error));
+        QCOMPARE(result.offered, !offered.isEmpty());
+        if (offered.isEmpty())
+            return;
+        QCOMPARE(result.reply.value("Version").toString(), offered);
+        QCOMPARE(result.reply.value("What's News").toString(), notes);
+    }
+
+    // Every key of Part 3.2, and the whole .minisig text as "Signature" when there is one.
+    void offerCarriesThePackage()
+    {
+        const Check result = check("demo", "win-x64", "en", "1.0.0");
+        QVERIFY2(result.offered, qPrintable(result.error));
+        const QVariantHash reply = result.reply;
+        QCOMPARE(reply.value("NeedUpdate").toInt(), 1);
+        QCOMPARE(reply.value("DownloadURL").toString(),
+                 QStringLiteral("http://127.0.0.1:%1/packages/%2/Setup.exe")
+                     .arg(m_packagePort)
+                     .arg(md5Of(m_package21)));
+        QCOMPARE(reply.value("FileSize").toLongLong(), qint64(m_package21.size()));
+        QCOMPARE(reply.value("LanchApplication").toString(), QStringLiteral("Setup.exe"));
+        QCOMPARE(reply.value("MD5").toString(), md5Of(m_package21));
+        QCOMPARE(reply.value("Release Date").toString(),
+                 QStringLiteral("Tue, 01 Dec 2026 10:00:00 GMT"));
+        QCOMPARE(reply.value("Signature").toString(), signature21);
+
+        const Check unsigned_ = check("demo", "win-x64", "en", "1.0.0", false, "msi");
+        QVERIFY(unsigned_.offered);
+        QVERIFY(!unsigned_.reply.contains("Signature"));
+    }
+
+    // The updater's own check, then the package fetched as the download worker does (whole,
+    // then resumed with a range) and checked as the updater checks it.
+    void updaterChecksAndDownloads()
+    {
+        const Check result = check("demo", "win-x64", "en", "2.0.0");
+        QVERIFY2(result.offered, qPrintable(result.error));
+        const QUrl url(result.reply.value("DownloadURL").toString());
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        QScopedPointer<QNetworkReply> whole(get(url, {}, &network));
+        QCOMPARE(whole->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY(!whole->rawHeader("ETag").isEmpty());
+        QVERIFY(whole->rawHeader("Cache-Control").contains("immutable"));
+        QScopedPointer<QNetworkReply> part(get(url, "bytes=100000-", &network));
+        QCOMPARE(part->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+        QByteArray resumed = m_package21.left(100000) + part->readAll();
+        const QString saved = path(QStringLiteral("Setup2.1.0.exe"));
+        QVERIFY(writeFile(saved, resumed));
+        QVERIFY(InstallHandoff::checkMd5(saved, result.reply.value("MD5").toString()));
+        QCOMPARE(whole->readAll(), m_package21);
+
+        QScopedPointer<QNetworkReply> minisig(get(QUrl(url.toString() + ".minisig"), {}, &network));
+        QCOMPARE(QString::fromUtf8(minisig->readAll()), signature21);
+    }
+
+    // What a CDN may keep: answers for a minute, packages for good, refusals never.
+    void cacheHeaders()
+    {
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        QScopedPointer<QNetworkReply> refused(
+            get(QUrl(QStringLiteral("http://127.0.0.1:%1/update?&a=u").arg(m_updatePort)), {},
+                &network));
+        QCOMPARE(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403);
+        QCOMPARE(refused->rawHeader("Cache-Control"), QByteArray("no-store"));
+        QScopedPointer<QNetworkReply> manifest(get(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/manifest.json").arg(m_packagePort)), {},
+            &network));
+        QCOMPARE(manifest->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+    }
+
+    void wrongSignatureIsForbidden()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^UpdateManager: Error: "));
+        const Check result
+            = check("demo", "win-x64", "en", "1.0.0", false, {}, QStringLiteral("other%7salt"));
+        QVERIFY(!result.answered);
+        QVERIFY2(result.error.endsWith("server replied: Forbidden"), qPrintable(result.error));
+    }
+
+    void customSaltAndCompany_data()
+    {
+        QTest::addColumn<QString>("salt");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("salt with a \"$\" and a quote") << "s$%7\";x"
+                                                    << "Acme"
+                                                    << "en";
+        QTest::newRow("fields holding \"%\" and digits") << "s$%7\";x"
+                                                       << "Acme"
+                                                       << "e%9n";
+        QTest::newRow("salt that puts the fields last") << "%2x%1"
+                                                        << "A%9"
+                                                        << "en";
+    }
+
+    // The service signed with another salt and company (nginx-config works out their suffix):
+    // the updater with the same ones is answered, one with the default is refused.
+    void customSaltAndCompany()
+    {
+        QFETCH(QString, salt);
+        QFETCH(QString, company);
+        QFETCH(QString, lang);
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QStringLiteral(UPDATESERVER_PATH),
+                     { QStringLiteral("--releases"), m_releases, QStringLiteral("--salt"), salt,
+                       QStringLiteral("--company"), company });
+        int updatePort = 0;
+        QVERIFY(server.waitForStarted());
+        while (!server.canReadLine() && server.waitForReadyRead(20000)) { }
+        const QRegularExpressionMatch ports
+            = QRegularExpression(QStringLiteral("^listening update-port=(\\d+)"))
+                  .match(QString::fromUtf8(server.readLine()));
+        QVERIFY(ports.hasMatch());
+        updatePort = ports.captured(1).toInt();
+        const Check same = check("demo", "win-x64", lang, "1.0.0", false, {}, salt, company,
+                                 updatePort);
+        QVERIFY2(same.offered, qPrintable(same.error));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^UpdateManager: Error: "));
+        const Check other = check("demo", "win-x64", lang, "1.0.0", false, {}, {}, {}, updatePort);
+        QVERIFY(other.error.endsWith("server replied: Forbidden"));
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+    }
+
+    void unknownProductOrPlatform_data()
+    {
+        QTest::addColumn<QString>("pid");
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("missing product") << "nothing"
+                                         << "win-x64";
+        QTest::newRow("missing platform") << "demo"
+                                          << "mac";
+    }
+
+    // 404, so the vendor's mistake shows as a failed check rather than as "up to date".
+    void unknownProductOrPlatform()
+    {
+        QFETCH(QString, pid);
+        QFETCH(QString, platform);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^UpdateManager: Error: "));
+        const Check result = check(pid, platform, "en", "1.0.0");
+        QVERIFY(!result.answered);
+        QVERIFY2(result.error.endsWith("server replied: Not Found"), qPrintable(result.error));
+    }
+
+    void publishingTwiceIsRefusedUnlessForced()
+    {
+        const QByteArray before = readFile(m_releases + "/manifest.json");
+        const QStringList again { "--product", "tool", "--platform", "linux-x64", "--version",
+                                  "1.10.0", "--notes-text", "en=Ten again." };
+        QString said;
+        QCOMPARE(publish(again + QStringList { path(QStringLiteral("tool.bin")) }, &said), 1);
+        QVERIFY2(said.contains("1.10.0 of \"tool\" for \"linux-x64\" is already published; "
+                               "--force replaces it"),
+                 qPrintable(said));
+        QCOMPARE(readFile(m_releases + "/manifest.json"), before);
+        // The same version written otherwise is the same version.
+        QStringList shorter = again;
+        shorter[5] = QStringLiteral("1.10");
+        QCOMPARE(publish(shorter + QStringList { path(QStringLiteral("tool.bin")) }, &said), 1);
+
+        QCOMPARE(publish(again + QStringList { "--force", path(QStringLiteral("tool.bin")) }), 0);
+        // The service picks the new manifest up by itself.
+        QElapsedTimer waited;
+        waited.start();
+        QString notes;
+        while ((notes = check("tool", "linux-x64", "en", "1.0").reply.value("What's News").toString())
+                   != QLatin1String("Ten again.")
+               && waited.elapsed() < 20000)
+            QTest::qWait(100);
+        QCOMPARE(notes, QStringLiteral("Ten again."));
+    }
+
+    // A manifest that turns bad while the service runs: it says so and goes on with the last
+    // good one; a good one after it is taken again.
+    void malformedManifestAtRunTime_data()
+    {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("half written") << QByteArray("{\"format\": 1, \"products\": {\"demo\"")
+                                      << "is not valid JSON";
+        QTest::newRow("a release without its digest")
+            << manifestOf({ release("9.0").toVariantMap() }, QStringLiteral("demo"),
+                          QStringLiteral("win-x64"), QStringLiteral("md5"))
+            << "\"md5\" must be 32 lower-case hex digits";
+    }
+
+    void malformedManifestAtRunTime()
+    {
+        QFETCH(QByteArray, manifest);
+        QFETCH(QString, reason);
+        const QString file = m_releases + "/manifest.json";
+        const QByteArray good = readFile(file);
+        m_serverErrors.clear();
+        QVERIFY(writeFile(file, manifest));
+        QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the last good one is still served"),
+                                 20000);
+        QVERIFY2(m_serverErrors.contains(reason.toUtf8()), m_serverErrors.constData());
+        const Check during = check("demo", "win-x64", "en", "1.0.0");
+        QVERIFY2(during.offered, qPrintable(during.error));
+        QCOMPARE(during.reply.value("Version").toString(), QStringLiteral("2.1.0"));
+
+        m_serverErrors.clear();
+        QVERIFY(writeFile(file, good));
+        QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the manifest changed; nginx reloads it"),
+                                 20000);
+        QVERIFY(check("demo", "win-x64", "en", "1.0.0").offered);
+    }
+
+    void malformedManifestAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not JSON") << QByteArray("{\"format\": 1,") << "is not valid JSON";
+        QTest::newRow("releases in the wrong order")
+            << manifestOf({ release("1.0").toVariantMap(), release("2.0").toVariantMap() },
+                          QStringLiteral("p"), QStringLiteral("f"))
+            << "releases must be listed newest first";
+        QTest::newRow("no manifest") << QByteArray() << "has no manifest.json";
+    }
+
+    // The service refuses to start, and says why.
+    void malformedManifestAtStart()
+    {
+        QFETCH(QByteArray, manifest);
+        QFETCH(QString, reason);
+        QTemporaryDir releases;
+        QVERIFY(releases.isValid());
+        if (!manifest.isEmpty())
+            QVERIFY(writeFile(releases.filePath("manifest.json"), manifest));
+        QProcess server;
+        server.start(QStringLiteral(UPDATESERVER_PATH),
+                     { QStringLiteral("--releases"), releases.path() });
+        QVERIFY(server.waitForFinished(30000));
+        QCOMPARE(server.exitCode(), 1);
+        const QString said = QString::fromUtf8(server.readAllStandardError());
+        QVERIFY2(said.contains(reason), qPrintable(said));
+        QVERIFY(server.readAllStandardOutput().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_UpdateService)
+#include "tst_updateservice.moc"
