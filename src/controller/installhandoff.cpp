@@ -63,10 +63,10 @@ QString InstallHandoff::getInstallPackagePath(const QVariantHash &info)
 
 bool InstallHandoff::checkMd5(const QString &path, const QString &fileMd5)
 {
-    return checkPackage(path, fileMd5, QString(), {}) == PackageCheck::Verified;
+    return checkPackage(path, fileMd5, QString(), {}) == PackageVerifier::Verified;
 }
 
-PackageCheck::Outcome InstallHandoff::checkPackage(const QString &path, const QString &fileMd5,
+PackageVerifier::Outcome InstallHandoff::checkPackage(const QString &path, const QString &fileMd5,
                                                    const QString &signature,
                                                    const QStringList &publicKeys,
                                                    QString *signingKey)
@@ -79,21 +79,21 @@ PackageCheck::Outcome InstallHandoff::checkPackage(const QString &path, const QS
         QString error;
         if (!verifier.parse(signature.toUtf8(), &error)) {
             qWarning().noquote() << "The package signature does not parse:" << error;
-            return PackageCheck::SignatureWrong;
+            return PackageVerifier::SignatureWrong;
         }
         key = verifier.keyFor(MinisignVerifier::parsePublicKeys(publicKeys));
     }
     QString md5;
     QString detail;
-    const PackageCheck::Outcome outcome = PackageCheck::check(
+    const PackageVerifier::Outcome outcome = PackageVerifier::check(
         path, fileMd5, signatureChecked ? &verifier : nullptr, key, &md5, &detail);
     if (md5.isEmpty())
         qDebug() << "checkMd5----file.open fail" << detail;
     else
         qDebug() << "checkMd5----" << path << md5 << fileMd5;
-    if (outcome == PackageCheck::SignatureWrong)
+    if (outcome == PackageVerifier::SignatureWrong)
         qWarning().noquote() << "The package signature does not hold:" << detail;
-    if (outcome != PackageCheck::Verified || !signatureChecked)
+    if (outcome != PackageVerifier::Verified || !signatureChecked)
         return outcome;
     qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2, trusted "
                                         "comment \"%3\"")

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signing/packagecheck.h"
+#include "signing/packageverifier.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,7 +23,7 @@ public:
     // The digest check and, when publicKeys is not empty, the check of the publisher's signature
     // (the text of a .minisig file) over the same read of the package. signingKey receives the
     // key that verified it.
-    static PackageCheck::Outcome checkPackage(const QString &path, const QString &fileMd5,
+    static PackageVerifier::Outcome checkPackage(const QString &path, const QString &fileMd5,
                                               const QString &signature,
                                               const QStringList &publicKeys,
                                               QString *signingKey = nullptr);
