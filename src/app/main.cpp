@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     CrashTraceScope trace(
@@ -25,6 +27,8 @@ int main(int argc, char *argv[])
     case ProcessMode::Worker:
         return runWorkerMode(argc, argv);
     case ProcessMode::Rejected:
+        // Only standard error: a refused command line writes nothing anywhere.
+        std::fputs(usageText().constData(), stderr);
         return -1;
     case ProcessMode::Gui:
         break;

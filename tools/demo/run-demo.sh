@@ -6,7 +6,8 @@
 #   --install   the folder cmake --install produced (Updater, PublicPlugin/, InstallerProcess/)
 #   --bin       the build's bin folder, for the demo's helpers: updateserver, testhost, DemoHost,
 #               DemoSetup
-#   --out       where pictures, timeline and logs go (default: a new folder under /tmp)
+#   --out       where pictures, timeline and logs go (default: a new folder under /tmp); a new
+#               or empty folder, or one an earlier demo made: it never deletes files it did not make
 #   --headless  run under Xvfb and click through even when a display is usable
 #
 # The local update server offers DemoSetup as version 2.0.0; the host application DemoHost, at
@@ -20,23 +21,41 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 driver=$here/dialog-driver.sh
-install='' bin='' out='' headless=0
+usage() { sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; }
+install='' bin='' out='' headless=0 check_only=0
 while [[ $# -gt 0 ]]; do
     case $1 in
         --install) install=$(cd "$2" && pwd); shift 2 ;;
         --bin) bin=$(cd "$2" && pwd); shift 2 ;;
-        --out) mkdir -p "$2"; out=$(cd "$2" && pwd); shift 2 ;;
+        --out) out=$2; shift 2 ;;
         --headless) headless=1; shift ;;
-        *) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//' >&2; exit 2 ;;
+        # Only check the arguments (scripts/demo.sh does, before it builds anything).
+        --check-only) check_only=1; shift ;;
+        -h | --help) usage; exit 0 ;;
+        *) usage >&2; exit 2 ;;
     esac
 done
+# The demo deletes what it wrote in its output folder before it runs again, so it takes only a
+# folder that is new, empty, or one it made before (marked so).
+marker=.updater-demo-output
+if [[ -n $out && -d $out && ! -f $out/$marker ]] && [[ -n $(ls -A "$out") ]]; then
+    echo "run-demo: --out $out is a folder with files the demo did not make; name a new or" \
+        "empty folder" >&2
+    exit 2
+fi
+((check_only)) && exit 0
+if [[ -n $out ]]; then
+    mkdir -p "$out"
+    out=$(cd "$out" && pwd)
+    touch "$out/$marker"
+fi
 [[ -x $install/Updater && -x $bin/updateserver && -x $bin/testhost && -x $bin/DemoSetup &&
     -x $bin/DemoHost ]] || {
     echo "run-demo: needs --install with Updater and --bin with updateserver, testhost," \
         "DemoSetup and DemoHost" >&2
     exit 2
 }
-[[ -n $out ]] || out=$(mktemp -d /tmp/updater-demo.XXXXXX)
+[[ -n $out ]] || { out=$(mktemp -d /tmp/updater-demo.XXXXXX) && touch "$out/$marker"; }
 
 # Everything the run writes stays in the output folder: logs, settings, the downloaded package
 # and the launcher's copy.
