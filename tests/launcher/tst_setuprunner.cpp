@@ -511,9 +511,15 @@ private slots:
     {
         QProcess runner;
         prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(m_package, m_host).mid(0, 5));
+        runner.setProcessChannelMode(QProcess::SeparateChannels);
         runner.start();
         finish(runner, SetupRunner::BadArguments);
-        QVERIFY(runnerLog().contains(QStringLiteral("expected 6 or 7 arguments, got 5")));
+        // Said on standard error, and no log file made for it.
+        const QString said = QString::fromUtf8(runner.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("SetupRunner: bad command line: expected 6 or 7 "
+                                              "arguments, got 5")),
+                 qPrintable(said));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("cache/Updater/log/SetupRunner"))));
         QVERIFY(recorded().isEmpty());
     }
 };
