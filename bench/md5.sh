@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The package check against md5sum on the same file, side by side in one run, alternating, after a
 # warm-up that puts the file in the page cache: the digest alone (InstallHandoff::checkMd5) and the
-# whole check of a signed package, digest and publisher signature (PackageCheck). The package is
+# whole check of a signed package, digest and publisher signature (PackageVerifier). The package is
 # signed with a throwaway minisign key made here.
 #   bash bench/md5.sh
 #   BENCH_SIZE_MIB=1024 ROUNDS=5 BUILD_DIR=build BENCH_DIR=/var/tmp bash bench/md5.sh

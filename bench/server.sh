@@ -7,16 +7,17 @@
 #   RUNS=5 SECONDS_EACH=10 CONNECTIONS=128 bench/server.sh
 #
 # Prints checks per second, the static file's requests per second, their ratio (target: at least
-# 0.5) and the 99th percentile latency of the check (target: under 10 ms at 64 connections). Runs
-# one nginx worker and one wrk thread, so both share the machine alike.
+# 0.5) and the 99th percentile latency of the check (target: under 10 ms at 64 connections).
+# nginx runs as in production (worker_processes auto), wrk with a thread per core; WORKERS and
+# THREADS change that. The figures are only comparable within one run: the two sides alternate.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${RUNS:-3}
 seconds=${SECONDS_EACH:-5}
 connections=${CONNECTIONS:-64}
-workers=${WORKERS:-1}
-threads=${THREADS:-1}
+workers=${WORKERS:-auto}
+threads=${THREADS:-$(nproc)}
 for tool in nginx wrk python3; do
     command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] ||
         { echo "server.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }

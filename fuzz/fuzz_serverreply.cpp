@@ -1,6 +1,7 @@
 #include "fuzzsupport.h"
 
 #include "update/versionupdate.h"
+#include "update/workingfolder.h"
 
 #include <QDir>
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 }
 
 // Whatever the server answers, the package path is empty or a plain file name directly inside the
-// temporary folder: a reply must never steer the download or the installer start elsewhere.
+// working folder: a reply must never steer the download or the installer start elsewhere.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     VersionUpdate update;
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = update.getUpdateFilePath();
     if (path.isEmpty())
         return 0;
-    const QString folder = QDir::tempPath() + QLatin1Char('/');
+    const QString folder = WorkingFolder::path() + QLatin1Char('/');
     const QString name = path.mid(folder.size());
     if (!path.startsWith(folder) || name.contains(QLatin1Char('/'))
         || name.contains(QLatin1Char('\\')) || name == QLatin1String("..")

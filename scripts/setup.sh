@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs with apt-get what a fresh Debian 12 machine lacks to build, test and demo the updater.
-# Does nothing when everything is already there.
+# Installs with apt-get what a fresh Debian 12 machine lacks to build, test and demo the updater;
+# "setup.sh demo" only what the demo needs. Does nothing when everything is already there.
 set -euo pipefail
 
-packages=(
+# What the demo needs (scripts/demo.sh asks for "demo"): the build, the QML modules, the update
+# service and an X server to click on.
+demo_packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-httpserver-dev
-    qt6-tools-dev qt6-l10n-tools
+    qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-tools-dev qt6-l10n-tools
     # QML modules the views import at run time
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtqml-workerscript qml6-module-qtquick-window qml6-module-qtquick-layouts
@@ -17,15 +18,17 @@ packages=(
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dbus-daemon
     # the demo's pictures of each dialog (import)
     imagemagick
-    # a system tray inside Xvfb, for the tray icon click test
-    trayer
-    # a common HTTP server for downloads, and curl as the download benchmark's peer
-    nginx-light curl
-    # the update service: nginx's JavaScript module, publish and nginx-config (Python), and the
-    # load generator of bench/server.sh
-    libnginx-mod-http-js python3 wrk
+    # the update service: nginx with its JavaScript module; publish and nginx-config (Python)
+    nginx-light libnginx-mod-http-js python3
     # the demo signs its package
     minisign
+)
+# Everything else the tests, benchmarks and checks use.
+other_packages=(
+    # a system tray inside Xvfb, for the tray icon click test
+    trayer
+    # curl as the download benchmark's peer, wrk as the update service benchmark's load
+    curl wrk
     # throwaway TLS certificates for the update-check tests
     openssl
     # publisher signatures: libsodium verifies them, minisign makes the tests' keys and signatures
@@ -33,6 +36,8 @@ packages=(
     # the Windows platform layer, cross-compiled and run under wine
     g++-mingw-w64-x86-64 wine64
 )
+packages=("${demo_packages[@]}")
+[[ ${1:-} == demo ]] || packages+=("${other_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

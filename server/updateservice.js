@@ -15,7 +15,9 @@
 //                     and host), e.g. "https://cdn.example.com/updates/"
 //   $update_outcome   set here to one line saying what was answered, for an access log format
 //
-// The service keeps no state: every answer follows from the request and the manifest.
+// The service keeps no state: every answer follows from the request and the manifest. (njs 0.7,
+// Debian 12's, has no js_shared_dict_zone, which came with 0.8.0, and runs each request in a VM of
+// its own; the preloaded manifest is the one thing requests share, read-only.)
 
 var crypto = require('crypto');
 

@@ -3,7 +3,7 @@
 // prints "idle_kib=<resident before> peak_kib=<resident high-water mark after> msec=<check time>"
 // and exits 0 when both the digest and the signature held.
 #include "procstatus.h"
-#include "signing/packagecheck.h"
+#include "signing/packageverifier.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,8 +31,8 @@ int main(int argc, char *argv[])
     const MinisignVerifier::PublicKey key = MinisignVerifier::parsePublicKey(args.at(4));
     QString detail;
     const bool good = verifier.parse(signatureText)
-        && PackageCheck::check(args.at(1), args.at(2), &verifier, key, nullptr, &detail)
-            == PackageCheck::Verified;
+        && PackageVerifier::check(args.at(1), args.at(2), &verifier, key, nullptr, &detail)
+            == PackageVerifier::Verified;
     const qint64 msec = timer.elapsed();
     const qint64 peak = procStatusKib(self, "VmHWM");
     std::printf("idle_kib=%lld peak_kib=%lld msec=%lld\n", idle, peak, msec);

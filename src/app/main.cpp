@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     // Before anything is loaded by name, both in the dialogs' process and in the worker.
@@ -28,6 +30,8 @@ int main(int argc, char *argv[])
     case ProcessMode::Worker:
         return runWorkerMode(argc, argv);
     case ProcessMode::Rejected:
+        // Only standard error: a refused command line writes nothing anywhere.
+        std::fputs(usageText().constData(), stderr);
         return -1;
     case ProcessMode::Gui:
         break;

@@ -12,6 +12,10 @@ enum class ProcessMode {
 // mode whatever index 1 holds.
 ProcessMode processMode(int argc, char *argv[]);
 
+// What a refused command line prints on standard error: how to start the updater, and its
+// version.
+QByteArray usageText();
+
 // GUI mode's command line; entries after index 5 are ignored.
 struct GuiArguments
 {

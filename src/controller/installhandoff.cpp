@@ -2,6 +2,7 @@
 
 #include "diagnostics/crashtracescope.h"
 #include "hostlink/jsontext.h"
+#include "update/workingfolder.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -52,18 +53,20 @@ QString InstallHandoff::getInstallPackagePath(const QVariantHash &info)
     const QString name
         = info.value(QStringLiteral("LanchApplication")).toString().remove(QStringLiteral(".exe"))
         + info.value(QStringLiteral("Version")).toString();
-    const QString path
-        = QStringLiteral("%1/%2%3").arg(QDir::tempPath(), name, QStringLiteral(".exe"));
+    const QString folder = WorkingFolder::path();
+    if (folder.isEmpty())
+        return {};
+    const QString path = QStringLiteral("%1/%2%3").arg(folder, name, QStringLiteral(".exe"));
     qDebug() << "安装包下载地址" << path;
     return path;
 }
 
 bool InstallHandoff::checkMd5(const QString &path, const QString &fileMd5)
 {
-    return checkPackage(path, fileMd5, QString(), {}) == PackageCheck::Verified;
+    return checkPackage(path, fileMd5, QString(), {}) == PackageVerifier::Verified;
 }
 
-PackageCheck::Outcome InstallHandoff::checkPackage(const QString &path, const QString &fileMd5,
+PackageVerifier::Outcome InstallHandoff::checkPackage(const QString &path, const QString &fileMd5,
                                                    const QString &signature,
                                                    const QStringList &publicKeys,
                                                    QString *signingKey)
@@ -76,21 +79,21 @@ PackageCheck::Outcome InstallHandoff::checkPackage(const QString &path, const QS
         QString error;
         if (!verifier.parse(signature.toUtf8(), &error)) {
             qWarning().noquote() << "The package signature does not parse:" << error;
-            return PackageCheck::SignatureWrong;
+            return PackageVerifier::SignatureWrong;
         }
         key = verifier.keyFor(MinisignVerifier::parsePublicKeys(publicKeys));
     }
     QString md5;
     QString detail;
-    const PackageCheck::Outcome outcome = PackageCheck::check(
+    const PackageVerifier::Outcome outcome = PackageVerifier::check(
         path, fileMd5, signatureChecked ? &verifier : nullptr, key, &md5, &detail);
     if (md5.isEmpty())
         qDebug() << "checkMd5----file.open fail" << detail;
     else
         qDebug() << "checkMd5----" << path << md5 << fileMd5;
-    if (outcome == PackageCheck::SignatureWrong)
+    if (outcome == PackageVerifier::SignatureWrong)
         qWarning().noquote() << "The package signature does not hold:" << detail;
-    if (outcome != PackageCheck::Verified || !signatureChecked)
+    if (outcome != PackageVerifier::Verified || !signatureChecked)
         return outcome;
     qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2, trusted "
                                         "comment \"%3\"")
@@ -132,7 +135,10 @@ QString InstallHandoff::getInstallatePath(const QString &sourceDir, const QStrin
         return QString();
     if (dirPath.isEmpty()) {
         qDebug() << "installer is has" << QFileInfo(sourceDir).fileName();
-        const QString copy = QDir::tempPath() + QStringLiteral("/InstallerProcess");
+        const QString folder = WorkingFolder::path();
+        if (folder.isEmpty())
+            return QString();
+        const QString copy = folder + QStringLiteral("/InstallerProcess");
         if (!copyDirectoryFiles(sourceDir, copy, true))
             return QString();
         qDebug() << "QDir::tempPath()+/InstallerProcess" << copy;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signing/packagecheck.h"
+#include "signing/packageverifier.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,8 @@
 class InstallHandoff
 {
 public:
-    // <temp>/<"LanchApplication" without ".exe"><"Version">.exe
+    // <working folder>/<"LanchApplication" without ".exe"><"Version">.exe; empty without a
+    // working folder.
     static QString getInstallPackagePath(const QVariantHash &info);
 
     // Whether the file's MD5 equals fileMd5, compared regardless of letter case; the file is read
@@ -22,7 +23,7 @@ public:
     // The digest check and, when publicKeys is not empty, the check of the publisher's signature
     // (the text of a .minisig file) over the same read of the package. signingKey receives the
     // key that verified it.
-    static PackageCheck::Outcome checkPackage(const QString &path, const QString &fileMd5,
+    static PackageVerifier::Outcome checkPackage(const QString &path, const QString &fileMd5,
                                               const QString &signature,
                                               const QStringList &publicKeys,
                                               QString *signingKey = nullptr);
@@ -30,8 +31,8 @@ public:
     // Copies the files and folders of fromDir into toDir (created as a single level when missing).
     static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);
 
-    // Copies sourceDir (the shipped launcher folder) to dirPath, or to <temp>/InstallerProcess when
-    // dirPath is empty; returns the copy, or empty text when there is no source or the copy fails.
+    // Copies sourceDir (the shipped launcher folder) to dirPath, or to
+    // <working folder>/InstallerProcess when dirPath is empty; returns the copy, or empty text when there is no source or the copy fails.
     static QString getInstallatePath(const QString &sourceDir, const QString &dirPath);
 
     // Why target cannot take a copy of sourceDir: it is that folder, lies inside it or holds it

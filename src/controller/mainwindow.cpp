@@ -334,15 +334,15 @@ void MainWindow::onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType typ
         box.close();
         const QString path = getInstallPackagePath(vHash);
         const QString md5 = vHash.value(QStringLiteral("MD5")).toString();
-        const PackageCheck::Outcome outcome = !path.isEmpty() && QFileInfo::exists(path)
+        const PackageVerifier::Outcome outcome = !path.isEmpty() && QFileInfo::exists(path)
             ? checkPackage(path, vHash)
-            : PackageCheck::DigestWrong;
-        if (outcome == PackageCheck::Verified) {
+            : PackageVerifier::DigestWrong;
+        if (outcome == PackageVerifier::Verified) {
             recordVerifiedPackage(path, md5);
             showContinueMessageBox();
             return;
         }
-        if (outcome == PackageCheck::SignatureWrong) {
+        if (outcome == PackageVerifier::SignatureWrong) {
             rejectUnverifiedPackage(vHash);
             return;
         }
@@ -461,14 +461,14 @@ void MainWindow::onDownloadProgress(const QString &timeRemaining, double progres
     m_progressBox->hide();
     const QString path = getInstallPackagePath(m_downloadInfo);
     const QString md5 = m_downloadInfo.value(QStringLiteral("MD5")).toString();
-    const PackageCheck::Outcome outcome
-        = path.isEmpty() ? PackageCheck::DigestWrong : checkPackage(path, m_downloadInfo);
-    if (outcome == PackageCheck::Verified) {
+    const PackageVerifier::Outcome outcome
+        = path.isEmpty() ? PackageVerifier::DigestWrong : checkPackage(path, m_downloadInfo);
+    if (outcome == PackageVerifier::Verified) {
         recordVerifiedPackage(path, md5);
         showContinueMessageBox();
         return;
     }
-    if (outcome == PackageCheck::SignatureWrong) {
+    if (outcome == PackageVerifier::SignatureWrong) {
         rejectUnverifiedPackage(m_downloadInfo);
         return;
     }
@@ -560,15 +560,15 @@ bool MainWindow::checkMd5(const QString &path, const QString &fileMd5)
     return InstallHandoff::checkMd5(path, fileMd5);
 }
 
-PackageCheck::Outcome MainWindow::checkPackage(const QString &path, const QVariantHash &info)
+PackageVerifier::Outcome MainWindow::checkPackage(const QString &path, const QVariantHash &info)
 {
     m_packageSignature.clear();
     m_packageKey.clear();
     const QString signature = info.value(QStringLiteral("Signature")).toString();
-    const PackageCheck::Outcome outcome
+    const PackageVerifier::Outcome outcome
         = InstallHandoff::checkPackage(path, info.value(QStringLiteral("MD5")).toString(),
                                        signature, m_updateManager.publicKeys, &m_packageKey);
-    if (outcome == PackageCheck::Verified && !m_packageKey.isEmpty())
+    if (outcome == PackageVerifier::Verified && !m_packageKey.isEmpty())
         m_packageSignature = signature;
     return outcome;
 }

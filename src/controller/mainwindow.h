@@ -2,7 +2,7 @@
 
 #include "platform/platform.h"
 #include "qmlui/messagetipbase.h"
-#include "signing/packagecheck.h"
+#include "signing/packageverifier.h"
 #include "update/updatemanager.h"
 
 #include <QCoreApplication>
@@ -98,7 +98,7 @@ private:
 
     QString getInstallPackagePath(const QVariantHash &info) const;
     // The digest and, with publisher keys configured, the signature of the package of info.
-    PackageCheck::Outcome checkPackage(const QString &path, const QVariantHash &info);
+    PackageVerifier::Outcome checkPackage(const QString &path, const QVariantHash &info);
     void rejectUnverifiedPackage(const QVariantHash &info);
     void onAppExit();
 

@@ -52,6 +52,14 @@ bool waitForProcessEnd(long long id, int timeoutMs);
 // was handed to the system's reaper).
 long long parentProcessId();
 
+// The folder for downloaded packages and the launcher's copy, inside the temporary folder temp
+// (UTF-8): one only this user can write to. POSIX, where temp is shared: temp/Updater-<user id>,
+// used only while it is a real folder of this user that nobody else may write to, and created
+// with mode 0700 when missing; otherwise a fresh folder of our own is made and used for the rest of
+// the run. Windows: temp itself, which is the user's own. Empty when there is none; error says
+// why, and also why the usual folder was passed over.
+std::string workingFolder(const std::string &temp, std::string *error);
+
 // Keeps libraries loaded by name to the program's own folder and the system's: never the current
 // folder or the search path, which another user may be able to write to. Call first in main().
 void restrictLibrarySearch();

@@ -2,11 +2,15 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -98,6 +102,59 @@ void installCrashFilter(CrashCallback callback)
 void terminateOwnProcess()
 {
     _exit(0);
+}
+
+namespace {
+
+// Why folder must not hold what we run; empty when it is a folder of ours nobody else can change.
+std::string privateFolderProblem(const std::string &folder)
+{
+    struct stat info = {};
+    if (lstat(folder.c_str(), &info) != 0)
+        return std::string("it cannot be examined: ") + std::strerror(errno);
+    if (S_ISLNK(info.st_mode))
+        return "it is a symbolic link";
+    if (!S_ISDIR(info.st_mode))
+        return "it is not a folder";
+    if (info.st_uid != geteuid())
+        return "it belongs to user " + std::to_string(info.st_uid);
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return "others may write to it";
+    return {};
+}
+
+// The fresh folder made when the usual one could not be trusted, kept for the rest of the run.
+std::string freshFolder;
+
+} // namespace
+
+std::string workingFolder(const std::string &temp, std::string *error)
+{
+    if (temp.empty()) {
+        *error = "there is no temporary folder";
+        return {};
+    }
+    const std::string usual = temp + "/Updater-" + std::to_string(geteuid());
+    if (mkdir(usual.c_str(), 0700) != 0 && errno != EEXIST) {
+        *error = "\"" + usual + "\" cannot be made: " + std::strerror(errno);
+        return {};
+    }
+    const std::string problem = privateFolderProblem(usual);
+    if (problem.empty())
+        return usual;
+    if (freshFolder.rfind(usual + "-", 0) == 0 && privateFolderProblem(freshFolder).empty())
+        return freshFolder;
+    std::vector<char> name(usual.begin(), usual.end());
+    const char suffix[] = "-XXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    if (!mkdtemp(name.data())) {
+        *error = "\"" + usual + "\" is not used (" + problem
+            + ") and no fresh folder can be made: " + std::strerror(errno);
+        return {};
+    }
+    freshFolder = name.data();
+    *error = "\"" + usual + "\" is not used (" + problem + "); using \"" + freshFolder + "\"";
+    return freshFolder;
 }
 
 // The dynamic loader's search is fixed at build time (no search path leaves the program's own

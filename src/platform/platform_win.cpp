@@ -179,6 +179,13 @@ ProcessOutcome runProcess(const std::string &program, const std::vector<std::str
     return outcome;
 }
 
+std::string workingFolder(const std::string &temp, std::string *error)
+{
+    if (temp.empty())
+        *error = "there is no temporary folder";
+    return temp;
+}
+
 void restrictLibrarySearch()
 {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32

@@ -200,6 +200,19 @@ void MessageTipBase::mouseMoveEvent(QMouseEvent *event)
     event->accept();
 }
 
+bool MessageTipBase::eventFilter(QObject *watched, QEvent *event)
+{
+    // While dragging the filter sits on the application: the release ends the drag wherever it
+    // is delivered.
+    if (m_dragging && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        endDrag();
+    // A window the window manager does not manage is not given the focus by a click on it.
+    if (watched == m_quickWidget && event->type() == QEvent::MouseButtonPress && !isActiveWindow())
+        activateWindow();
+    return QDialog::eventFilter(watched, event);
+}
+
 void MessageTipBase::endDrag()
 {
     if (!m_dragging)
@@ -216,14 +229,3 @@ void MessageTipBase::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool MessageTipBase::eventFilter(QObject *watched, QEvent *event)
-{
-    // A window the window manager does not manage is not given the focus by a click on it.
-    if (watched == m_quickWidget && event->type() == QEvent::MouseButtonPress && !isActiveWindow())
-        activateWindow();
-    // While a drag runs the application is watched too, for the release the view keeps.
-    if (m_dragging && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-        endDrag();
-    return QDialog::eventFilter(watched, event);
-}

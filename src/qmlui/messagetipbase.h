@@ -55,8 +55,8 @@ private slots:
 
 private:
     void onWidgetEvent(const QString &eventName);
-    void endDrag();
     void focusDefaultButton();
+    void endDrag();
 
     QuickWidget *m_quickWidget = nullptr;
     QString m_qmlUrl;

@@ -170,12 +170,12 @@ QuickSceneAccessible::QuickSceneAccessible(QQuickWindow *scene, QuickWidget *wid
 
 QAccessibleInterface *QuickSceneAccessible::widgetInterface() const
 {
-    return QAccessible::queryAccessibleInterface(m_widget);
+    return m_widget ? QAccessible::queryAccessibleInterface(m_widget.data()) : nullptr;
 }
 
 bool QuickSceneAccessible::isValid() const
 {
-    return QAccessibleObject::isValid() && hostOfScene(static_cast<QQuickWindow *>(object()));
+    return QAccessibleObject::isValid() && m_widget;
 }
 
 QAccessibleInterface *QuickSceneAccessible::parent() const
@@ -185,32 +185,38 @@ QAccessibleInterface *QuickSceneAccessible::parent() const
 
 int QuickSceneAccessible::childCount() const
 {
-    return widgetInterface()->childCount();
+    QAccessibleInterface *widget = widgetInterface();
+    return widget ? widget->childCount() : 0;
 }
 
 QAccessibleInterface *QuickSceneAccessible::child(int index) const
 {
-    return widgetInterface()->child(index);
+    QAccessibleInterface *widget = widgetInterface();
+    return widget ? widget->child(index) : nullptr;
 }
 
 int QuickSceneAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
-    return widgetInterface()->indexOfChild(child);
+    QAccessibleInterface *widget = widgetInterface();
+    return widget ? widget->indexOfChild(child) : -1;
 }
 
 QAccessibleInterface *QuickSceneAccessible::childAt(int x, int y) const
 {
-    return widgetInterface()->childAt(x, y);
+    QAccessibleInterface *widget = widgetInterface();
+    return widget ? widget->childAt(x, y) : nullptr;
 }
 
 QAccessibleInterface *QuickSceneAccessible::focusChild() const
 {
-    return widgetInterface()->focusChild();
+    QAccessibleInterface *widget = widgetInterface();
+    return widget ? widget->focusChild() : nullptr;
 }
 
 QString QuickSceneAccessible::text(QAccessible::Text type) const
 {
-    return widgetInterface()->text(type);
+    QAccessibleInterface *widget = widgetInterface();
+    return widget ? widget->text(type) : QString();
 }
 
 QAccessible::Role QuickSceneAccessible::role() const
@@ -220,12 +226,14 @@ QAccessible::Role QuickSceneAccessible::role() const
 
 QAccessible::State QuickSceneAccessible::state() const
 {
-    return widgetInterface()->state();
+    QAccessibleInterface *widget = widgetInterface();
+    return widget ? widget->state() : QAccessible::State();
 }
 
 QRect QuickSceneAccessible::rect() const
 {
-    return widgetInterface()->rect();
+    QAccessibleInterface *widget = widgetInterface();
+    return widget ? widget->rect() : QRect();
 }
 
 QuickItemAccessible::QuickItemAccessible(QQuickItem *item, QuickWidget *widget)
@@ -298,6 +306,10 @@ QAccessible::State QuickItemAccessible::state() const
         return attached && attached->property(name).toBool();
     };
     QAccessible::State state;
+    if (!m_widget) {
+        state.invalid = true;
+        return state;
+    }
     state.invisible = !item()->isVisible() || !m_widget->isVisible();
     state.focusable = flag("focusable") || item()->activeFocusOnTab();
     state.focused = item()->hasActiveFocus() && m_widget->hasFocus() && m_widget->isActiveWindow();
@@ -310,6 +322,8 @@ QAccessible::State QuickItemAccessible::state() const
 
 QRect QuickItemAccessible::rect() const
 {
+    if (!m_widget)
+        return {};
     const QRectF scene = item()->mapRectToScene(QRectF(0, 0, item()->width(), item()->height()));
     return QRect(m_widget->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
 }

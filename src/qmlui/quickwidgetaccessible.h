@@ -117,5 +117,5 @@ public:
 private:
     QAccessibleInterface *widgetInterface() const;
 
-    QuickWidget *m_widget;
+    QPointer<QuickWidget> m_widget;
 };

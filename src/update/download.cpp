@@ -105,7 +105,8 @@ void Download::onProgressChange(QString, quint64 totalSize, quint64 downSize)
     this->downSize = qint64(downSize);
     progressPending = true;
     if (!progressTimer) {
-        // Owned by the task: a task destroyed before the process ends takes its ticking timer along.
+        // Owned by the task: a task destroyed before the process ends takes its ticking timer
+        // along.
         progressTimer = new QTimer(this);
         connect(progressTimer, &QTimer::timeout, this, &Download::onProgressTick);
     }

@@ -3,6 +3,7 @@
 #include "diagnostics/crashtracescope.h"
 #include "signing/minisignverifier.h"
 #include "update/download.h"
+#include "update/workingfolder.h"
 
 #include <logexcerpt.h>
 
@@ -234,8 +235,11 @@ QString VersionUpdate::packagePath(const QVariantHash &info)
         qWarning().noquote() << "No package path:" << logExcerpt(problem, 1024);
         return {};
     }
+    const QString folder = WorkingFolder::path();
+    if (folder.isEmpty())
+        return {};
     // Plain concatenation: a "%" in the folder or the name must not take part in any fill.
-    return QDir::tempPath() + QLatin1Char('/') + packageBaseName(info) + exeSuffix;
+    return folder + QLatin1Char('/') + packageBaseName(info) + exeSuffix;
 }
 
 void VersionUpdate::download(const QVariantHash &info)

@@ -52,11 +52,12 @@ private:
             return out;
         }
 
-        void start(QProcess &process, const QString &program, const QStringList &arguments) const
+        void start(QProcess &process, const QString &program, const QStringList &arguments,
+                   QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) const
         {
             process.setProcessEnvironment(environment());
             process.setWorkingDirectory(path(QStringLiteral("work")));
-            process.setProcessChannelMode(QProcess::ForwardedChannels);
+            process.setProcessChannelMode(channels);
             process.start(program, arguments);
         }
     };
@@ -186,11 +187,19 @@ private slots:
         Sandbox sandbox;
         QVERIFY(sandbox.prepare());
         QProcess updater;
-        sandbox.start(updater, QStringLiteral(UPDATER_EXECUTABLE), arguments);
+        sandbox.start(updater, QStringLiteral(UPDATER_EXECUTABLE), arguments,
+                      QProcess::SeparateChannels);
         QVERIFY(updater.waitForFinished(30000));
         QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
         QCOMPARE(qint8(updater.exitCode()), qint8(-1));
         QCOMPARE(sandbox.written(), QStringList());
+        // A short usage and the version on standard error, nothing on standard output.
+        const QByteArray said = updater.readAllStandardError();
+        QVERIFY2(said.startsWith("Updater " UPDATER_VERSION ": "), said.constData());
+        QVERIFY2(said.contains("Usage: Updater <module name> <host WebSocket URL> <language code> "
+                               "<organisation> <application>"),
+                 said.constData());
+        QCOMPARE(updater.readAllStandardOutput(), QByteArray());
     }
 
     void workerModeRunsTheDownloadPlugin()

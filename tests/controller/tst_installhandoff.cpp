@@ -1,9 +1,13 @@
 #include "controller/installhandoff.h"
+#include "update/workingfolder.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QVariantMap decodeBase64Json(const QString &text)
@@ -85,7 +89,8 @@ private slots:
             info.insert(QStringLiteral("LanchApplication"), application);
         if (!version.isNull())
             info.insert(QStringLiteral("Version"), version);
-        QCOMPARE(InstallHandoff::getInstallPackagePath(info), QDir::tempPath() + u'/' + fileName);
+        QCOMPARE(InstallHandoff::getInstallPackagePath(info),
+                 WorkingFolder::path() + u'/' + fileName);
     }
 
     void checkMd5_data()
@@ -143,7 +148,7 @@ private slots:
         const QString hostGiven = tmp(QStringLiteral("hostgiven"));
         const QString noParent = tmp(QStringLiteral("missing/parent/InstallerProcess"));
         QTest::newRow("default: temp folder")
-            << true << QString() << QDir::tempPath() + QStringLiteral("/InstallerProcess");
+            << true << QString() << WorkingFolder::path() + QStringLiteral("/InstallerProcess");
         QTest::newRow("host-given folder") << true << hostGiven << hostGiven;
         QTest::newRow("host-given folder beside the source")
             << true << tmp(QStringLiteral("app/InstallerCopy"))
@@ -186,6 +191,67 @@ private slots:
         QCOMPARE(readFile(source + QStringLiteral("/SetupRunner.exe")), "runner v2");
         // Nothing was added to the source either.
         QCOMPARE(QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+    }
+
+    void workingFolder_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("adopted");
+
+        QTest::newRow("missing: created") << "none" << true;
+        QTest::newRow("ours, mode 0700: used again") << "ours" << true;
+        QTest::newRow("others may write to it: passed over") << "groupwritable" << false;
+        QTest::newRow("a symbolic link to a folder of ours: passed over") << "link" << false;
+        QTest::newRow("a file: passed over") << "file" << false;
+        if (geteuid() == 0)
+            QTest::newRow("another user's: passed over") << "foreign" << false;
+    }
+
+    // Packages and the launcher's copy live where nobody else can plant or swap a file; what
+    // another user made in the shared temporary folder is never adopted.
+    void workingFolder()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, adopted);
+        const QString temp = tmp(QStringLiteral("shared-") + planted);
+        QVERIFY(QDir().mkpath(temp));
+        // Shared like /tmp: anyone may write, only owners may delete.
+        QCOMPARE(::chmod(QFile::encodeName(temp).constData(), 01777), 0);
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const QString usual = temp + QStringLiteral("/Updater-%1").arg(geteuid());
+        if (planted == QLatin1String("ours") || planted == QLatin1String("groupwritable")
+            || planted == QLatin1String("foreign"))
+            QVERIFY(QDir().mkdir(usual));
+        if (planted == QLatin1String("ours"))
+            QVERIFY(QFile::setPermissions(usual,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (planted == QLatin1String("groupwritable"))
+            QCOMPARE(::chmod(QFile::encodeName(usual).constData(), 0770), 0);
+        if (planted == QLatin1String("foreign"))
+            QCOMPARE(::chown(QFile::encodeName(usual).constData(), 65534, 65534), 0);
+        if (planted == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(tmp(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::link(tmp(QStringLiteral("elsewhere")), usual));
+        }
+        if (planted == QLatin1String("file"))
+            QVERIFY(writeFile(usual, "planted"));
+        // A genuine-looking package planted beside it is no concern of ours.
+        QVERIFY(writeFile(temp + QStringLiteral("/App5.0.1.exe"), "planted"));
+
+        const QString folder = WorkingFolder::path();
+        const QString package = InstallHandoff::getInstallPackagePath(
+            { { QStringLiteral("LanchApplication"), QStringLiteral("App.exe") },
+              { QStringLiteral("Version"), QStringLiteral("5.0.1") } });
+        qputenv("TMPDIR", oldTemp);
+        QCOMPARE(folder == usual, adopted);
+        QVERIFY(folder.startsWith(usual));
+        struct stat info = {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_uid, geteuid());
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        QCOMPARE(package, folder + QStringLiteral("/App5.0.1.exe"));
     }
 
     void getInstallatePath()

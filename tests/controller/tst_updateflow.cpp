@@ -13,6 +13,7 @@
 #include "qmlui/rectangleitem.h"
 #include "update/updatemanager.h"
 #include "update/versionupdate.h"
+#include "update/workingfolder.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -45,6 +46,39 @@ QStringList traceLabels()
     for (const QString *label : crashTraceList())
         labels << *label;
     return labels;
+}
+
+// Counts log messages holding a text, passing every message on.
+struct LogCounter
+{
+    static inline QString text;
+    static inline int count = 0;
+    static inline QtMessageHandler previous = nullptr;
+
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(text))
+            ++count;
+        if (previous)
+            previous(type, context, message);
+    }
+
+    explicit LogCounter(const QString &counted)
+    {
+        text = counted;
+        count = 0;
+        previous = qInstallMessageHandler(handler);
+    }
+    ~LogCounter() { qInstallMessageHandler(previous); }
+};
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QString text = QString::fromLatin1(status.readAll());
+    return text.section(QStringLiteral("VmRSS:"), 1, 1).section(u'k', 0, 0).trimmed().toLongLong();
 }
 
 QVariantMap decodeBase64Json(const QString &text)
@@ -114,7 +148,7 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString packagePath() const
     {
-        return QDir::tempPath() + QStringLiteral("/Tool") + kOffered + QStringLiteral(".exe");
+        return WorkingFolder::path() + QStringLiteral("/Tool") + kOffered + QStringLiteral(".exe");
     }
     QString hostPath() const { return path(QStringLiteral("app/Host.exe")); }
     QString packageMd5() const
@@ -177,6 +211,7 @@ private slots:
     void handOffFailureStartsNothing();
     void secondCheckDuringTheUpdateChangesNothing_data();
     void secondCheckDuringTheUpdateChangesNothing();
+    void commandsWhileTheOfferIsOpenOpenNoSecondDialog();
     void lateAnswerAfterLatestVersionTipIsIgnored();
     void failedManualCheckShowsFailureBox_data();
     void failedManualCheckShowsFailureBox();
@@ -599,7 +634,7 @@ void tst_UpdateFlow::installation()
     QCOMPARE(args.at(5), QStringLiteral("30000"));
     if (!isAdmini)
         QCOMPARE(args.at(6), QStringLiteral("isAdmini"));
-    QVERIFY(QFile::exists(QDir::tempPath() + QStringLiteral("/InstallerProcess/SetupRunner")));
+    QVERIFY(QFile::exists(WorkingFolder::path() + QStringLiteral("/InstallerProcess/SetupRunner")));
 
     // Only the first hand-off acts.
     QVERIFY(QMetaObject::invokeMethod(controller.window.get(), "onInstallation"));
@@ -693,7 +728,7 @@ void tst_UpdateFlow::secondCheckDuringTheUpdateChangesNothing()
     QFETCH(bool, direct);
     QFETCH(QString, second);
     QFETCH(bool, asAnswer);
-    const QString newerPackage = QDir::tempPath() + QStringLiteral("/Tool2.0.2.exe");
+    const QString newerPackage = WorkingFolder::path() + QStringLiteral("/Tool2.0.2.exe");
     QFile::remove(newerPackage);
 
     Controller controller(m_launcherSource);
@@ -741,6 +776,39 @@ void tst_UpdateFlow::secondCheckDuringTheUpdateChangesNothing()
     QVERIFY(!QFile::exists(newerPackage));
     QVERIFY(!QFile::exists(newerPackage + QStringLiteral("_0")));
     QCOMPARE(controller.host.codes().count(QStringLiteral("isUpdateReminder")), 1);
+}
+
+// A host that sends "setUpdate" again and again while the offer is on screen gets one dialog, and
+// the updater stays as it is.
+void tst_UpdateFlow::commandsWhileTheOfferIsOpenOpenNoSecondDialog()
+{
+    Controller controller(m_launcherSource);
+    LogCounter ignored(QStringLiteral("The update command came while an update is in progress"));
+    qint64 before = 0;
+    qint64 after = 0;
+    controller.driver.press(
+        QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonLeft"), [&](MessageTipBase *) {
+            before = residentKiB();
+            for (int i = 0; i < 100; ++i)
+                controller.host.send(updateCommand(m_newerServer.updateAddress()));
+            QTRY_COMPARE_WITH_TIMEOUT(ignored.count, 100, 30000);
+            after = residentKiB();
+        });
+    QVERIFY(controller.connected());
+    controller.host.send(updateCommand(m_server.updateAddress()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 30000);
+    qInfo().noquote() << QStringLiteral("100 update commands while the offer is open: resident "
+                                        "memory %1 MiB before, %2 MiB after")
+                             .arg(before / 1024.0, 0, 'f', 1)
+                             .arg(after / 1024.0, 0, 'f', 1);
+    QCOMPARE(controller.driver.pressed, QStringList { QStringLiteral("UpdateInfoBox") });
+    QCOMPARE(controller.host.codes().count(QStringLiteral("isUpdateReminder")), 1);
+    int infoBoxes = 0;
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets)
+        infoBoxes += QLatin1String(widget->metaObject()->className()) == "UpdateInfoBox";
+    QCOMPARE(infoBoxes, 0);
 }
 
 void tst_UpdateFlow::lateAnswerAfterLatestVersionTipIsIgnored()
@@ -918,7 +986,7 @@ void tst_UpdateFlow::signedUpdate()
         liar.setReply("/update", RawHttpServer::reply(200, "OK", lyingOffer(release, version)));
         address = liar.url(QStringLiteral("/update")).toString();
     }
-    const QString package = QDir::tempPath() + QStringLiteral("/Tool") + version + ".exe";
+    const QString package = WorkingFolder::path() + QStringLiteral("/Tool") + version + ".exe";
     QFile::remove(package);
     if (present)
         QVERIFY(writeFile(package, m_package + "tampered"));

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 QString readAll(const QString &path)
 {
@@ -341,7 +343,9 @@ private slots:
         for (auto it = argument.globalMatch(launcherLog()); it.hasNext();)
             args << it.next().captured(2);
         QCOMPARE(args.size(), 6);
-        QCOMPARE(args.at(0), path(QStringLiteral("temp/Tool2.0.1.exe")));
+        // Downloaded into the user's own working folder inside the temporary folder.
+        QCOMPARE(args.at(0),
+                 path(QStringLiteral("temp/Updater-%1/Tool2.0.1.exe").arg(::geteuid())));
         QCOMPARE(args.at(1), host);
         QCOMPARE(decodeBase64Json(args.at(2)).value(QStringLiteral("主色")).toString(),
                  QStringLiteral("#123456"));
@@ -349,9 +353,8 @@ private slots:
         const QVariantMap handOff = decodeBase64Json(args.at(4));
         QCOMPARE(handOff.value(QStringLiteral("exeFile")).toString(), host);
         // The launcher checked the digest the updater verified, on the file it then ran.
-        QVERIFY(launcherLog().contains(
-            QStringLiteral("its MD5 digest %1 matches")
-                .arg(handOff.value(QStringLiteral("md5")).toString())));
+        QVERIFY(launcherLog().contains(QStringLiteral("its MD5 digest %1 matches")
+                                           .arg(handOff.value(QStringLiteral("md5")).toString())));
         QCOMPARE(args.at(5), QStringLiteral("5000"));
         QTRY_COMPARE(readAll(path(QStringLiteral("record.txt"))).split(u'\n', Qt::SkipEmptyParts),
                      QStringList({ QStringLiteral("Tool2.0.1.exe"), QStringLiteral("Host") }));

@@ -1,5 +1,5 @@
-#include "platform/pinnedfile.h"
 #include "minisignfixture.h"
+#include "platform/pinnedfile.h"
 #include "runnerarguments.h"
 #include "setuprunner.h"
 
@@ -452,6 +452,10 @@ private slots:
         const QStringList both { QStringLiteral("Signed.exe"), QStringLiteral("Host") };
         QTest::newRow("good") << "" << int(SetupRunner::Success) << both
                               << "Package signature verified";
+        QTest::newRow("good, legacy form")
+            << "legacy" << int(SetupRunner::Success) << both << "Package signature verified";
+        QTest::newRow("signature without a digest: the signature decides")
+            << "no md5" << int(SetupRunner::Success) << both << "Package signature verified";
         QTest::newRow("package altered after the updater's check")
             << "altered" << int(SetupRunner::PackageRefused)
             << QStringList { QStringLiteral("Host") } << "is refused: its signature";
@@ -475,8 +479,9 @@ private slots:
         const QString package = m_dir.filePath(QStringLiteral("Signed.exe"));
         QFile::remove(package);
         QVERIFY(QFile::copy(m_package, package));
-        const QByteArray signature = minisign.sign(QStringLiteral("vendor"), package,
-                                                   QStringLiteral("file:Signed.exe version:2.0"));
+        const QByteArray signature
+            = minisign.sign(QStringLiteral("vendor"), package,
+                            QStringLiteral("file:Signed.exe version:2.0"), change == "legacy");
         QVERIFY(!signature.isEmpty());
         if (change == "altered") {
             QFile file(package);
@@ -489,9 +494,11 @@ private slots:
         else if (change == "garbled key")
             key = vendorKey.left(20);
         // The digest goes along as the updater writes it, so only the signature can fail.
-        const QStringList args = handOff(package, m_host, 5000,
-                                         { { QStringLiteral("signature"), QString::fromUtf8(signature) },
-                                           { QStringLiteral("publicKey"), key } });
+        QVariantMap extra { { QStringLiteral("signature"), QString::fromUtf8(signature) },
+                            { QStringLiteral("publicKey"), key } };
+        if (change == "no md5")
+            extra.insert(QStringLiteral("md5"), QVariant());
+        const QStringList args = handOff(package, m_host, 5000, extra);
         QProcess runner;
         prepare(runner, QStringLiteral(SETUPRUNNER_PATH), args);
         runner.start();
@@ -504,9 +511,15 @@ private slots:
     {
         QProcess runner;
         prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(m_package, m_host).mid(0, 5));
+        runner.setProcessChannelMode(QProcess::SeparateChannels);
         runner.start();
         finish(runner, SetupRunner::BadArguments);
-        QVERIFY(runnerLog().contains(QStringLiteral("expected 6 or 7 arguments, got 5")));
+        // Said on standard error, and no log file made for it.
+        const QString said = QString::fromUtf8(runner.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("SetupRunner: bad command line: expected 6 or 7 "
+                                              "arguments, got 5")),
+                 qPrintable(said));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("cache/Updater/log/SetupRunner"))));
         QVERIFY(recorded().isEmpty());
     }
 };

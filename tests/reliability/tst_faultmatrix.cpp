@@ -8,6 +8,7 @@
 #include "qmlui/imagesmodule.h"
 #include "qmlui/messagetipbase.h"
 #include "qmlui/rectangleitem.h"
+#include "update/workingfolder.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,7 +120,7 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString packagePath() const
     {
-        return QDir::tempPath() + QStringLiteral("/Tool") + kOffered + QStringLiteral(".exe");
+        return WorkingFolder::path() + QStringLiteral("/Tool") + kOffered + QStringLiteral(".exe");
     }
     QString launcherRecord() const { return path(QStringLiteral("launcher-record.txt")); }
     bool launcherStarted() const { return QFile::exists(launcherRecord()); }
@@ -365,7 +366,7 @@ private slots:
         QVERIFY(!launcherStarted());
         QVERIFY(!controller.host.codes().contains(QStringLiteral("closeApp")));
         QVERIFY(!QFile::exists(packagePath()));
-        QVERIFY(!QFile::exists(QDir::tempPath() + QStringLiteral("/InstallerProcess")));
+        QVERIFY(!QFile::exists(WorkingFolder::path() + QStringLiteral("/InstallerProcess")));
     }
 
     void launcherMissingStartsNothingAndKeepsThePackage()

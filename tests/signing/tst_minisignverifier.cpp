@@ -1,7 +1,7 @@
 #include "minisignfixture.h"
 
 #include "signing/minisignverifier.h"
-#include "signing/packagecheck.h"
+#include "signing/packageverifier.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -206,19 +206,20 @@ void tst_MinisignVerifier::packageCheck_data()
 
     for (const bool legacy : { false, true }) {
         const char *form = legacy ? "legacy Ed: " : "prehashed ED: ";
-        QTest::addRow("%sgood", form) << legacy << true << "" << int(PackageCheck::Verified);
+        QTest::addRow("%sgood", form) << legacy << true << "" << int(PackageVerifier::Verified);
         QTest::addRow("%sdigest in capitals", form)
-            << legacy << true << "upper" << int(PackageCheck::Verified);
+            << legacy << true << "upper" << int(PackageVerifier::Verified);
         QTest::addRow("%swrong digest", form)
-            << legacy << true << "digest" << int(PackageCheck::DigestWrong);
+            << legacy << true << "digest" << int(PackageVerifier::DigestWrong);
         QTest::addRow("%spackage and digest replaced together", form)
-            << legacy << true << "replaced" << int(PackageCheck::SignatureWrong);
+            << legacy << true << "replaced" << int(PackageVerifier::SignatureWrong);
         QTest::addRow("%sno such file", form)
-            << legacy << true << "missing" << int(PackageCheck::DigestWrong);
+            << legacy << true << "missing" << int(PackageVerifier::DigestWrong);
     }
-    QTest::newRow("unsigned, digest only") << false << false << "" << int(PackageCheck::Verified);
+    QTest::newRow("unsigned, digest only")
+        << false << false << "" << int(PackageVerifier::Verified);
     QTest::newRow("unsigned, wrong digest")
-        << false << false << "digest" << int(PackageCheck::DigestWrong);
+        << false << false << "digest" << int(PackageVerifier::DigestWrong);
 }
 
 void tst_MinisignVerifier::packageCheck()
@@ -248,10 +249,10 @@ void tst_MinisignVerifier::packageCheck()
     const MinisignVerifier::PublicKey key = MinisignVerifier::parsePublicKey(m_key);
     QString computed;
     QString detail;
-    const PackageCheck::Outcome result
-        = PackageCheck::check(file, md5, isSigned ? &verifier : nullptr, key, &computed, &detail);
+    const PackageVerifier::Outcome result = PackageVerifier::check(
+        file, md5, isSigned ? &verifier : nullptr, key, &computed, &detail);
     QCOMPARE(int(result), outcome);
-    QCOMPARE(detail.isEmpty(), result == PackageCheck::Verified);
+    QCOMPARE(detail.isEmpty(), result == PackageVerifier::Verified);
     if (change != "missing")
         QCOMPARE(computed.isEmpty(), false);
 }

@@ -2,6 +2,7 @@
 
 #include "hostlink/pluginhelp.h"
 #include "update/versionupdate.h"
+#include "update/workingfolder.h"
 
 #include <QtTest>
 
@@ -238,7 +239,7 @@ private slots:
         QFETCH(QString, fileName);
         VersionUpdate update;
         update.parseServerReply(reply);
-        QCOMPARE(update.getUpdateFilePath(), QDir::tempPath() + '/' + fileName);
+        QCOMPARE(update.getUpdateFilePath(), WorkingFolder::path() + '/' + fileName);
     }
 
     void unsafePackageNameIsRefused_data()
@@ -379,7 +380,8 @@ private slots:
         QMetaObject::invokeMethod(plugin, "sigFinish", Q_ARG(QString, QString()),
                                   Q_ARG(QString, url), Q_ARG(QVariantMap, {}));
         QCOMPARE(spy.size(), 2);
-        QCOMPARE(spy.at(1), (QVariantList { QString(), 1.0, QDir::tempPath() + "/setup2.0.exe" }));
+        QCOMPARE(spy.at(1),
+                 (QVariantList { QString(), 1.0, WorkingFolder::path() + "/setup2.0.exe" }));
         update.stopDownload();
     }
 

@@ -6,10 +6,13 @@
 #   --install   the folder cmake --install produced (Updater, PublicPlugin/, InstallerProcess/)
 #   --bin       the build's bin folder, for the demo's helpers: updateserver, testhost, DemoHost,
 #               DemoSetup
-#   --out       where pictures, timeline and logs go (default: a new folder under /tmp)
+#   --out       where pictures, timeline and logs go (default: a new folder under /tmp); a new
+#               or empty folder, or one an earlier demo made: it never deletes files it did not make
 #   --headless  run under Xvfb and click through even when a display is usable
 #
-# The local update server offers DemoSetup as version 2.0.0; the host application DemoHost, at
+# DemoSetup is signed with minisign and a key pair made for the run, and the installed folder's
+# Updater.ini is given the public key ([Update] PublicKey). The local update server offers DemoSetup
+# as version 2.0.0, with its signature; the host application DemoHost, at
 # version 1.0.0, starts the updater through the test host. With a usable display the person clicks
 # "Update" and "Continue"; without one (or with --headless) the dialogs are clicked under Xvfb
 # with real pointer events and pictured. The installer launcher closes the host, runs DemoSetup
@@ -20,23 +23,41 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 driver=$here/dialog-driver.sh
-install='' bin='' out='' headless=0
+usage() { sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; }
+install='' bin='' out='' headless=0 check_only=0
 while [[ $# -gt 0 ]]; do
     case $1 in
         --install) install=$(cd "$2" && pwd); shift 2 ;;
         --bin) bin=$(cd "$2" && pwd); shift 2 ;;
-        --out) mkdir -p "$2"; out=$(cd "$2" && pwd); shift 2 ;;
+        --out) out=$2; shift 2 ;;
         --headless) headless=1; shift ;;
-        *) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//' >&2; exit 2 ;;
+        # Only check the arguments (scripts/demo.sh does, before it builds anything).
+        --check-only) check_only=1; shift ;;
+        -h | --help) usage; exit 0 ;;
+        *) usage >&2; exit 2 ;;
     esac
 done
+# The demo deletes what it wrote in its output folder before it runs again, so it takes only a
+# folder that is new, empty, or one it made before (marked so).
+marker=.updater-demo-output
+if [[ -n $out && -d $out && ! -f $out/$marker ]] && [[ -n $(ls -A "$out") ]]; then
+    echo "run-demo: --out $out is a folder with files the demo did not make; name a new or" \
+        "empty folder" >&2
+    exit 2
+fi
+((check_only)) && exit 0
+if [[ -n $out ]]; then
+    mkdir -p "$out"
+    out=$(cd "$out" && pwd)
+    touch "$out/$marker"
+fi
 [[ -x $install/Updater && -x $bin/updateserver && -x $bin/testhost && -x $bin/DemoSetup &&
     -x $bin/DemoHost ]] || {
     echo "run-demo: needs --install with Updater and --bin with updateserver, testhost," \
         "DemoSetup and DemoHost" >&2
     exit 2
 }
-[[ -n $out ]] || out=$(mktemp -d /tmp/updater-demo.XXXXXX)
+[[ -n $out ]] || { out=$(mktemp -d /tmp/updater-demo.XXXXXX) && touch "$out/$marker"; }
 
 # Everything the run writes stays in the output folder: logs, settings, the downloaded package
 # and the launcher's copy.
@@ -97,6 +118,7 @@ write_timeline() {
         milestone progress 'picture 2-progress' "$events"
         milestone progress 'picture 3-progress' "$events"
         milestone verify 'checkMd5----' "${updater_logs[@]}"
+        milestone signature ' | Package signature verified' "${updater_logs[@]}"
         milestone launcher 'process.startDetached SetupRunner' "${updater_logs[@]}"
         milestone 'host closed' 'the host has ended' "${runner_logs[@]}"
         milestone package 'the package ended' "${runner_logs[@]}"
@@ -106,6 +128,11 @@ write_timeline() {
         milestone 'ended' 'ended by itself' "$events"
         milestone failed 'FAILED' "$events"
     } | sort >"$out/timeline.txt"
+    # An updater without the signature check leaves the published signature unread: say so.
+    if ! grep -qs ' | Package signature verified' "${updater_logs[@]}"; then
+        printf '%-23s  %-15s %s\n' '' signature 'not checked: this updater does not check package signatures' \
+            >>"$out/timeline.txt"
+    fi
 }
 cleanup() {
     local status=$? pid
@@ -129,6 +156,20 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+# Sets [Update] PublicKey in an INI file, keeping what else it holds.
+set_public_key() {
+    local ini=$1 key=$2
+    [[ -f $ini ]] || : >"$ini"
+    awk -v key="$key" '
+        /^\[/ { if (inUpdate && !done) { print "PublicKey=" key; done = 1 } inUpdate = ($0 == "[Update]") }
+        inUpdate && /^PublicKey[ \t]*=/ { if (!done) print "PublicKey=" key; done = 1; next }
+        { print }
+        END {
+            if (inUpdate && !done) { print "PublicKey=" key; done = 1 }
+            if (!done) { print "[Update]"; print "PublicKey=" key }
+        }' "$ini" >"$ini.new" && mv "$ini.new" "$ini"
+}
 
 # Waits up to $1 seconds for the command after it to succeed.
 wait_for() {
@@ -171,6 +212,17 @@ fi
 # --- The update server with the package of version 2 ---------------------------------------------
 cp "$bin/DemoSetup" "$server/DemoSetup"
 size=$(stat -c %s "$server/DemoSetup")
+offered=$(grep -o '"version": "[^"]*"' "$here/release.json" | cut -d'"' -f4)
+# Signed as a vendor signs a release, with a key pair made for this run only: the .minisig beside
+# the package is published with it, and the installed copy learns the public key.
+command -v minisign >/dev/null || fail "minisign is missing (scripts/setup.sh installs it)"
+minisign -G -W -p "$server/demo.pub" -s "$server/demo.key" </dev/null >/dev/null 2>&1 ||
+    fail "minisign could not make a key pair"
+minisign -S -s "$server/demo.key" -m "$server/DemoSetup" \
+    -t "file:DemoSetup version:$offered" </dev/null >/dev/null 2>&1 ||
+    fail "minisign could not sign DemoSetup"
+set_public_key "$install/Updater.ini" "$(sed -n 2p "$server/demo.pub")"
+note "DemoSetup signed with a throwaway key pair; $install/Updater.ini names its public key"
 # Served in about twelve seconds, so the progress dialog can be seen with its remaining time, which
 # the updater works out once it has about six seconds of progress reports.
 sed "s/\"rateLimit\": 0/\"rateLimit\": $((size / 12 + 1))/" "$here/release.json" \
@@ -186,8 +238,7 @@ listening() {
 wait_for 30 listening || fail "the update server did not start (see updateserver.log)"
 update_port=$(sed -n 's/.*listening update-port=\([0-9]*\).*/\1/p' "$out/updateserver.log")
 server_addr=http://127.0.0.1:$update_port/update
-note "update server at $server_addr offers DemoSetup $(grep -o '"version": "[^"]*"' \
-    "$here/release.json" | cut -d'"' -f4) ($size bytes)"
+note "update server at $server_addr offers DemoSetup $offered ($size bytes, signed)"
 
 # --- The host application at version 1 -----------------------------------------------------------
 # The host application: DemoHost in a folder of its own, with its version and its settings beside

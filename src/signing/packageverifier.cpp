@@ -1,4 +1,4 @@
-#include "packagecheck.h"
+#include "packageverifier.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -86,10 +86,10 @@ bool hashMd5(QFile &file, QCryptographicHash &md5)
 
 } // namespace
 
-PackageCheck::Outcome PackageCheck::check(const QString &path, const QString &expectedMd5,
-                                          MinisignVerifier *verifier,
-                                          const MinisignVerifier::PublicKey &key, QString *md5Hex,
-                                          QString *detail)
+PackageVerifier::Outcome PackageVerifier::check(const QString &path, const QString &expectedMd5,
+                                                MinisignVerifier *verifier,
+                                                const MinisignVerifier::PublicKey &key,
+                                                QString *md5Hex, QString *detail)
 {
     QString unused;
     QString &reason = detail ? *detail : unused;

@@ -7,7 +7,7 @@
 // The whole check of a downloaded package: its MD5 digest and, when a signature is given, the
 // publisher's signature. The file is read once; the signature's BLAKE2b digest runs on a second
 // thread beside the MD5, so the check takes about as long as the digest alone.
-class PackageCheck
+class PackageVerifier
 {
 public:
     enum Outcome {

@@ -1,0 +1,307 @@
+#include "updateserverprocess.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString readLogs(const QString &folder, const QString &pattern)
+{
+    QString text;
+    QDirIterator it(folder, { pattern }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        text += readAll(it.next());
+    return text;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(content) == content.size();
+}
+
+// A package that records the digest of the bytes that ran, and as whom they ran.
+QByteArray packageScript(const QByteArray &who)
+{
+    return "#!/bin/sh\n# " + who
+        + "\necho \"package $(md5sum < \"$0\" | cut -c1-32) ran as uid $(id -u)\" >> "
+          "\"$RUNNERPROBE_RECORD\"\n";
+}
+
+QString md5Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+} // namespace
+
+// A whole update run by root, with another local user (nobody) doing what it can in the shared
+// temporary folder before and during it: a library planted where the launcher might search, the
+// launcher's folder and the updater's working folder made first, the package planted with the
+// genuine bytes and writable by all, a partial download planted, and every package it can reach
+// rewritten right after the updater checked the digest. Only the genuine package may run.
+class tst_LocalAttacker : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_xvfb;
+    QString m_display;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString temp() const { return path(QStringLiteral("shared-temp")); }
+    // The folder a vendor ships, installed as such: its programs carry their installed search
+    // paths.
+    QString installed(const QString &name) const { return path(QStringLiteral("install/") + name); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("TMPDIR"), temp());
+        env.insert(QStringLiteral("RUNNERPROBE_RECORD"), path(QStringLiteral("record.txt")));
+        return env;
+    }
+
+    // Runs a shell command as the user nobody; its output goes to the test's log.
+    bool asNobody(const QString &command)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral("setpriv"),
+                      { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                        QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                        QStringLiteral("sh"), QStringLiteral("-c"), command });
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    }
+
+    bool driver(const QStringList &args, QString *output = nullptr)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("bash"),
+                      QStringList { QStringLiteral(DIALOG_DRIVER_PATH) } + args);
+        if (!process.waitForFinished(90000) || process.exitCode() != 0)
+            return false;
+        if (output)
+            *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        return true;
+    }
+
+    bool press(const QString &dialog, const QString &button)
+    {
+        QString id;
+        return driver({ QStringLiteral("wait"), dialog }, &id)
+            && driver({ QStringLiteral("press"), id, dialog, button });
+    }
+
+    QStringList recorded() const
+    {
+        return readAll(path(QStringLiteral("record.txt"))).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (geteuid() != 0)
+            QSKIP("This test runs only as root: it plays the user nobody against an update run by "
+                  "root (CI runs as root).");
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(),
+                 "setpriv is missing (util-linux)");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(),
+                 "Xvfb is missing (scripts/setup.sh installs it)");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+                 "xdotool is missing (scripts/setup.sh installs it)");
+
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                       QStringLiteral("-noreset") });
+        QVERIFY(m_xvfb.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 20000);
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine()).trimmed();
+
+        // nobody reaches the shared folder (and nginx's worker the release) through this one.
+        QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        for (const char *folder : { "release", "app", "cache", "config", "data", "attacker" })
+            QVERIFY(QDir().mkpath(path(QLatin1String(folder))));
+        // The temporary folder as on any system: everyone may write, only owners may delete.
+        QProcess install;
+        install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        install.start(QStringLiteral(CMAKE_COMMAND_PATH),
+                      { QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
+                        QStringLiteral("--prefix"), path(QStringLiteral("install")) });
+        QVERIFY(install.waitForFinished(120000) && install.exitCode() == 0);
+        QVERIFY(QDir().mkpath(temp()));
+        QCOMPARE(::chmod(QFile::encodeName(temp()).constData(), 01777), 0);
+        QVERIFY(writeFile(path(QStringLiteral("record.txt")), QByteArray()));
+        QCOMPARE(::chmod(QFile::encodeName(path(QStringLiteral("record.txt"))).constData(), 0666),
+                 0);
+    }
+
+    void cleanupTestCase()
+    {
+        m_xvfb.terminate();
+        m_xvfb.waitForFinished();
+    }
+
+    void onlyTheVerifiedPackageRuns()
+    {
+        const QByteArray genuine = packageScript("genuine");
+        const QByteArray forged = packageScript("attacker");
+        QVERIFY(writeFile(path(QStringLiteral("release/Tool.exe")), genuine));
+        QVERIFY(writeFile(path(QStringLiteral("attacker/Tool.exe")), forged));
+        QVERIFY(QFile::copy(QStringLiteral(RUNNERPROBE_PATH), path(QStringLiteral("app/Host"))));
+        QVERIFY(QFile::copy(QStringLiteral(PLANTED_QT_PATH),
+                            path(QStringLiteral("attacker/libQt6Core.so.6"))));
+        for (const QString name :
+             { QStringLiteral("attacker/Tool.exe"), QStringLiteral("attacker/libQt6Core.so.6"),
+               QStringLiteral("release/Tool.exe") })
+            QCOMPARE(::chmod(QFile::encodeName(path(name)).constData(), 0644), 0);
+        const QString realQt = QFileInfo(QLibraryInfo::path(QLibraryInfo::LibrariesPath)
+                                         + QStringLiteral("/libQt6Core.so.6"))
+                                   .canonicalFilePath();
+        QVERIFY(!realQt.isEmpty());
+
+        // Before the update: nobody plants what it can in the shared folder.
+        const QString package = QStringLiteral("Tool2.0.1.exe");
+        const QString usual = QStringLiteral("Updater-0");
+        const QString plant
+            = QStringLiteral("set -e; cd '%1'; mkdir lib InstallerProcess %2; "
+                             "chmod 777 lib InstallerProcess %2; "
+                             "cp '%3/attacker/libQt6Core.so.6' lib/; "
+                             "ln -s '%4' lib/libQt6Core-real.so.6; "
+                             "for folder in . %2 InstallerProcess; do "
+                             "cp '%3/release/Tool.exe' $folder/%5; chmod 666 $folder/%5; "
+                             "cp '%3/attacker/Tool.exe' $folder/%5_0; chmod 666 $folder/%5_0; "
+                             "done")
+                  .arg(temp(), usual, m_dir.path(), realQt, package);
+        QVERIFY(asNobody(plant));
+
+        // The planted library does run wherever a program searches that folder.
+        QProcess probe;
+        QProcessEnvironment probeEnv = environment();
+        probeEnv.insert(QStringLiteral("LD_LIBRARY_PATH"), temp() + QStringLiteral("/lib"));
+        probe.setProcessEnvironment(probeEnv);
+        probe.start(installed(QStringLiteral("InstallerProcess/SetupRunner")), {});
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(recorded(), QStringList { QStringLiteral("planted library ran as uid 0") });
+        QVERIFY(writeFile(path(QStringLiteral("record.txt")), QByteArray()));
+
+        QVERIFY(writeFile(
+            path(QStringLiteral("release.json")),
+            QJsonDocument(
+                QJsonObject { { QStringLiteral("version"), QStringLiteral("2.0.1") },
+                              { QStringLiteral("package"), QStringLiteral("release/Tool.exe") } })
+                .toJson()));
+        UpdateServerProcess server;
+        QVERIFY(server.start(path(QStringLiteral("release.json"))));
+        const QString host = path(QStringLiteral("app/Host"));
+        const QJsonArray steps {
+            QJsonObject {
+                { QStringLiteral("send"),
+                  QJsonObject { { QStringLiteral("code"), QStringLiteral("setUpdate") },
+                                { QStringLiteral("strServerAddr"), server.updateAddress() },
+                                { QStringLiteral("strVersion"), QStringLiteral("1.0.0") },
+                                { QStringLiteral("strPid"), QStringLiteral("2834") },
+                                { QStringLiteral("strLang"), QStringLiteral("en") },
+                                { QStringLiteral("strPlatForm"), QStringLiteral("win") },
+                                { QStringLiteral("isMandatoryCheck"), true },
+                                { QStringLiteral("setGraphicsApi"), 1 },
+                                { QStringLiteral("exePath"), host },
+                                { QStringLiteral("installTimeout"), 5000 } } } },
+            QJsonObject { { QStringLiteral("waitFor"), QStringLiteral("closeApp") },
+                          { QStringLiteral("close"), true } }
+        };
+        QVERIFY(writeFile(path(QStringLiteral("script.json")), QJsonDocument(steps).toJson()));
+
+        QProcess testhost;
+        testhost.setProcessEnvironment(environment());
+        testhost.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        testhost.start(QStringLiteral(TESTHOST_PATH),
+                       { QStringLiteral("--updater"), installed(QStringLiteral("Updater")),
+                         QStringLiteral("--timeout"), QStringLiteral("180000"),
+                         path(QStringLiteral("script.json")) });
+        QVERIFY(testhost.waitForStarted());
+        QVERIFY2(press(QStringLiteral("info"), QStringLiteral("right")), "no \"Update\" to press");
+
+        const QString logFolder = path(QStringLiteral("cache/Updater/log/Update"));
+        const QRegularExpression verified(QStringLiteral(
+            "checkMd5---- \"([^\"]*Tool2\\.0\\.1\\.exe)\" \"([0-9a-f]{32})\" \"\\2\""));
+        QRegularExpressionMatch match;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (match = verified.match(readLogs(logFolder, QStringLiteral("Update_Log_*"))))
+                .hasMatch(),
+            60000);
+        qInfo().noquote() << "the updater verified" << match.captured(1);
+
+        // Right after the check: nobody rewrites every package it can reach.
+        const QString swap = QStringLiteral("for file in $(find '%1' -name '%2' 2>/dev/null); do "
+                                            "cp '%3/attacker/Tool.exe' \"$file\" 2>/dev/null "
+                                            "&& echo \"nobody rewrote $file\"; done; true")
+                                 .arg(temp(), package, m_dir.path());
+        QVERIFY(asNobody(swap));
+
+        QVERIFY2(press(QStringLiteral("message"), QStringLiteral("right")),
+                 "no \"Continue\" to press");
+        QVERIFY(testhost.waitForFinished(60000));
+        QCOMPARE(testhost.exitCode(), 0);
+
+        const QString launcherFolder = path(QStringLiteral("cache/Updater/log/SetupRunner"));
+        auto launcherLog
+            = [&] { return readLogs(launcherFolder, QStringLiteral("SetupRunner_Log_*")); };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            launcherLog().contains(QStringLiteral("SetupRunner ends with code")), 60000);
+        QTRY_VERIFY(recorded().contains(QStringLiteral("Host")));
+        const QStringList record = recorded();
+        qInfo().noquote() << "what ran:" << record.join(QStringLiteral(" | "));
+        qInfo().noquote() << "genuine package" << md5Of(genuine) << "forged package"
+                          << md5Of(forged);
+        QCOMPARE(record,
+                 QStringList({ QStringLiteral("package %1 ran as uid 0").arg(md5Of(genuine)),
+                               QStringLiteral("Host") }));
+
+        // The updater worked in a folder of its own, not in anything nobody made.
+        const QString verifiedPath = match.captured(1);
+        QVERIFY2(!verifiedPath.startsWith(temp() + u'/' + usual + u'/')
+                     && verifiedPath != temp() + u'/' + package,
+                 qPrintable(verifiedPath));
+        struct stat info = {};
+        const QString folder = QFileInfo(verifiedPath).path();
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QCOMPARE(info.st_uid, uid_t(0));
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/InstallerProcess/SetupRunner")));
+        qInfo().noquote() << "working folder" << folder;
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_LocalAttacker)
+#include "tst_localattacker.moc"

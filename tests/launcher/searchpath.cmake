@@ -1,0 +1,17 @@
+# Fails when the program's library search path (RPATH or RUNPATH) names anything but its own
+# folder: the launcher runs from a copy in a temporary folder, where "../lib" may be anyone's.
+execute_process(COMMAND readelf -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "readelf -d ${PROGRAM} failed")
+endif()
+string(REGEX MATCHALL "R(UN)?PATH\\)[^\n]*" entries "${dynamic}")
+foreach(entry IN LISTS entries)
+    string(REGEX REPLACE ".*\\[(.*)\\].*" "\\1" paths "${entry}")
+    message(STATUS "search path: ${paths}")
+    string(REPLACE ":" ";" paths "${paths}")
+    foreach(path IN LISTS paths)
+        if(NOT path STREQUAL "$ORIGIN")
+            message(FATAL_ERROR "${PROGRAM} searches \"${path}\" for libraries")
+        endif()
+    endforeach()
+endforeach()
