@@ -247,17 +247,24 @@ void VersionUpdate::download(const QVariantHash &info)
     CrashTraceScope trace(QStringLiteral("VersionUpdate::download()"));
     const QString urlText = info.value(QStringLiteral("DownloadURL")).toString();
     const QUrl url(urlText, QUrl::TolerantMode);
-    if (!url.isValid())
+    const QString fileName = packageBaseName(info) + exeSuffix;
+    if (!url.isValid()) {
+        failToStart(QStringLiteral("the package address is not valid"), fileName);
         return;
+    }
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
-        qWarning().noquote() << "The package address" << urlText << "is not http or https";
+        qWarning().noquote() << "The package address" << logExcerpt(urlText, 512)
+                             << "is not http or https";
+        failToStart(QStringLiteral("the package address is not http or https"), fileName);
         return;
     }
     const qint64 size = qint64(info.value(QStringLiteral("FileSize")).toULongLong());
     const QString path = packagePath(info);
     qDebug().noquote() << "下载路径-------------------------------------------：" << path;
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        failToStart(QStringLiteral("there is no place for the package"), fileName);
         return;
+    }
     filePath = path;
     if (!downloadTask) {
         downloadTask = std::make_unique<Download>(urlText, path, size);
@@ -267,6 +274,16 @@ void VersionUpdate::download(const QVariantHash &info)
     }
     downloadTask->start();
     startTime = QDateTime::currentDateTime();
+}
+
+// The controller hears of the end of a download by its final progress report; one that cannot
+// start ends the same way, once the caller has shown its progress box.
+void VersionUpdate::failToStart(const QString &why, const QString &target)
+{
+    qWarning().noquote() << "The download cannot start:" << why;
+    QMetaObject::invokeMethod(
+        this, [this, target] { emit updateProgress(QString(), 1.0, target); },
+        Qt::QueuedConnection);
 }
 
 void VersionUpdate::stopDownload()

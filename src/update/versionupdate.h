@@ -57,6 +57,7 @@ public slots:
     void onFinished();
 
 private:
+    void failToStart(const QString &why, const QString &target);
     QString calculateTimeRemaining(qint64 received, qint64 total);
     static QString packageNameProblem(const QVariantHash &reply);
 

@@ -405,9 +405,17 @@ private slots:
                              qPrintable("The update is refused: the package address \"" + address
                                         + "\" is not an http or https address"));
         QVERIFY(!update.parseServerReply(QJsonDocument(reply).toJson()));
+        // Should it still be asked for, the download ends at once as a failed one.
         QTest::ignoreMessage(
             QtWarningMsg, qPrintable("The package address " + address + " is not http or https"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             "The download cannot start: the package address is not http or https");
+        QSignalSpy progress(&update, &VersionUpdate::updateProgress);
         update.download(update.reply());
+        QCOMPARE(progress.size(), 0);
+        QVERIFY(progress.wait());
+        QCOMPARE(progress.at(0).at(1).toDouble(), 1.0);
+        QVERIFY(!progress.at(0).at(2).toString().isEmpty());
     }
 };
 
