@@ -1,9 +1,10 @@
 // The update service's one dynamic endpoint, for nginx's JavaScript module (njs 0.7 or later).
 //
-// Answers the updater's check (Part 3.1 of the design):
+// Answers the updater's check, one signed GET:
 //   GET <address>?&a=u&lang=L&pid=P&platform=F&v=V[&history=1]&verify=MD5[&package_type=T]
-// with the reply of Part 3.2, from the releases manifest that `publish` writes and nginx preloads
-// as the immutable object `releases` (js_preload_object): read once per configuration (re)load,
+// with the release information the updater reads, from the releases manifest that `publish`
+// writes and nginx preloads as the immutable object `releases` (js_preload_object): read once per
+// configuration (re)load,
 // never per request, so a manifest that fails to load leaves the last good one in service.
 //
 // Settings, as nginx variables (js_var), percent-encoded (server/nginx-config writes them):

@@ -381,7 +381,7 @@ private slots:
         QCOMPARE(result.reply.value("What's News").toString(), notes);
     }
 
-    // Every key of Part 3.2, and the whole .minisig text as "Signature" when there is one.
+    // Every key of the answer, and the whole .minisig text as "Signature" when there is one.
     void offerCarriesThePackage()
     {
         const Check result = check("demo", "win-x64", "en", "1.0.0");
