@@ -4,7 +4,8 @@
 //   GET <address>?&a=u&lang=L&pid=P&platform=F&v=V[&history=1]&verify=MD5[&package_type=T]
 // with the release information the updater reads, from the releases manifest that `publish`
 // writes and nginx preloads as the immutable object `releases` (js_preload_object): read once per
-// configuration (re)load, never per request, so a manifest that fails to load leaves the last good one in service.
+// configuration (re)load, never per request, so a manifest that fails to load leaves the last
+// good one in service.
 //
 // Settings, as nginx variables (js_var), percent-encoded (server/nginx-config writes them):
 //   $update_salt      the signing salt, "%7" standing for the company (default "!#*%7?$&")
