@@ -35,6 +35,11 @@ QString DialogDriver::viewText(MessageTipBase *box, const QString &objectName)
     return item ? item->property("text").toString() : QString();
 }
 
+DialogDriver::Check DialogDriver::recordText(QString *text)
+{
+    return [text](MessageTipBase *box) { *text = viewText(box, QStringLiteral("contextText")); };
+}
+
 MessageTipBase *DialogDriver::visibleDialog(const QString &dialogClass)
 {
     const QWidgetList widgets = QApplication::topLevelWidgets();

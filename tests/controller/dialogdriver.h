@@ -30,6 +30,8 @@ public:
 
     // The text property of the view item with that object name.
     static QString viewText(MessageTipBase *box, const QString &objectName);
+    // A check that keeps the box's main text ("contextText") in *text.
+    static Check recordText(QString *text);
     // The visible dialog of that class, or null.
     static MessageTipBase *visibleDialog(const QString &dialogClass);
 

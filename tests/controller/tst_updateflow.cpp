@@ -1,16 +1,10 @@
-#include "dialogdriver.h"
-#include "hostpeer.h"
+#include "controllerharness.h"
+#include "flowfixture.h"
 #include "minisignfixture.h"
 #include "rawhttpserver.h"
-#include "updateserverprocess.h"
 
-#include "app/processmode.h"
-#include "app/workermode.h"
 #include "controller/mainwindow.h"
-#include "diagnostics/crashtracescope.h"
-#include "qmlui/imagesmodule.h"
 #include "qmlui/messagetipbase.h"
-#include "qmlui/rectangleitem.h"
 #include "update/updatemanager.h"
 #include "update/versionupdate.h"
 #include "update/workingfolder.h"
@@ -19,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -27,25 +20,9 @@
 #include <unistd.h>
 
 namespace {
-const QString kOffered = QStringLiteral("2.0.1");
-
 QString today()
 {
     return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QStringList traceLabels()
-{
-    QStringList labels;
-    for (const QString *label : crashTraceList())
-        labels << *label;
-    return labels;
 }
 
 // Counts log messages holding a text, passing every message on.
@@ -87,55 +64,16 @@ QVariantMap decodeBase64Json(const QString &text)
 }
 } // namespace
 
-// One updater controller against the test's host end, with its quits and terminations recorded
-// instead of carried out.
-struct Controller
-{
-    HostPeer host;
-    DialogDriver driver;
-    std::unique_ptr<MainWindow> window;
-    // The trace labels open at each quit, which tell the path that led there.
-    QList<QStringList> quits;
-    int terminations = 0;
-
-    explicit Controller(const QString &launcherSource)
-    {
-        MainWindow::Options options;
-        options.proxyClientDelay = 1;
-        options.checkTimeout = 500;
-        options.dialogDelay = 1;
-        options.downloadDelay = 5;
-        options.discardDelay = 50;
-        options.upToDateQuitDelay = 20;
-        options.declinedQuitDelay = 50;
-        options.launcherSourceDir = launcherSource;
-        options.quitApplication = [this] { quits << traceLabels(); };
-        options.terminateProcess = [this] { ++terminations; };
-        window = std::make_unique<MainWindow>(QStringLiteral("Updater"), host.url().toString(),
-                                              QStringLiteral("en"), options);
-    }
-
-    bool connected()
-    {
-        return QTest::qWaitFor([this] { return !host.messages.isEmpty(); }, 10000);
-    }
-};
-
-class tst_UpdateFlow : public QObject
+class tst_UpdateFlow : public QObject, private FlowFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    UpdateServerProcess m_server;
-    UpdateServerProcess m_badDigestServer;
     UpdateServerProcess m_oldReleaseServer;
     UpdateServerProcess m_slowServer;
     UpdateServerProcess m_newerServer;
     // Answers with a package name holding "..", which publishing would refuse.
     RawHttpServer m_unsafeNameServer;
-    QByteArray m_package;
-    QString m_launcherSource;
     std::unique_ptr<MinisignFixture> m_minisign;
     QString m_vendorKey;
     QString m_otherKey;
@@ -144,51 +82,6 @@ private:
     // config <name>.json offering it as version; returns the config's path.
     QString signedRelease(const QString &name, const QString &variant, const QString &version);
     QByteArray lyingOffer(const QString &name, const QString &version) const;
-
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-    QString packagePath() const
-    {
-        return WorkingFolder::path() + QStringLiteral("/Tool") + kOffered + QStringLiteral(".exe");
-    }
-    QString hostPath() const { return path(QStringLiteral("app/Host.exe")); }
-    QString packageMd5() const
-    {
-        return QString::fromLatin1(
-            QCryptographicHash::hash(m_package, QCryptographicHash::Md5).toHex());
-    }
-    QString launcherRecord() const { return path(QStringLiteral("launcher-record.txt")); }
-    QStringList launcherStarts() const
-    {
-        QFile file(launcherRecord());
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    bool writeConfig(const QString &name, const QJsonObject &extra)
-    {
-        QJsonObject config { { QStringLiteral("version"), kOffered },
-                             { QStringLiteral("package"), QStringLiteral("release/Tool.exe") },
-                             { QStringLiteral("notes"), QStringLiteral("Faster start.") },
-                             { QStringLiteral("releaseDate"),
-                               QStringLiteral("Thu, 12 Sep 2019 10:56:06 GMT") } };
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            config.insert(it.key(), it.value());
-        return writeFile(path(name), QJsonDocument(config).toJson());
-    }
-
-    QVariantMap updateCommand(const QString &server,
-                              const QString &version = QStringLiteral("1.4.2.7"))
-    {
-        return { { QStringLiteral("code"), QStringLiteral("setUpdate") },
-                 { QStringLiteral("strServerAddr"), server },
-                 { QStringLiteral("strVersion"), version },
-                 { QStringLiteral("strLang"), QStringLiteral("en") },
-                 { QStringLiteral("strPid"), QStringLiteral("2834") },
-                 { QStringLiteral("strPlatForm"), QStringLiteral("win") },
-                 { QStringLiteral("exePath"), hostPath() },
-                 { QStringLiteral("isMandatoryCheck"), true } };
-    }
 
 private slots:
     void initTestCase();
@@ -221,39 +114,11 @@ private slots:
 
 void tst_UpdateFlow::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("UpdaterTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("tst_updateflow"));
-    RectangleItem::registerType();
-    registerImagesModule();
-
-    QVERIFY(m_dir.isValid());
-    // nginx's worker serves the package under its own unprivileged user.
-    QVERIFY(QFile::setPermissions(
-        m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther | QFile::ReadOther));
-    // Packages land in the system temporary folder, which QDir::tempPath() takes from TMPDIR.
-    QVERIFY(QDir().mkpath(path(QStringLiteral("temp"))));
-    qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("temp"))));
-
-    QVERIFY(QDir().mkpath(path(QStringLiteral("release"))));
-    for (qint64 i = 0; m_package.size() < 3 * 1024 * 1024; ++i)
-        m_package += QByteArray::number(i * 7919);
-    QVERIFY(writeFile(path(QStringLiteral("release/Tool.exe")), m_package));
-
-    // The launcher folder: a probe in place of SetupRunner that records its arguments.
-    m_launcherSource = path(QStringLiteral("app/InstallerProcess"));
-    QVERIFY(QDir().mkpath(m_launcherSource));
-    QVERIFY(QFile::copy(QStringLiteral(RUNNERPROBE_PATH),
-                        m_launcherSource + QStringLiteral("/SetupRunner")));
-    qputenv("RUNNERPROBE_RECORD", QFile::encodeName(launcherRecord()));
+    setUpFlow(QStringLiteral("tst_updateflow"));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(writeFile(hostPath(), "host"));
 
-    QVERIFY(writeConfig(QStringLiteral("release.json"), {}));
-    QVERIFY(writeConfig(
-        QStringLiteral("baddigest.json"),
-        { { QStringLiteral("md5"), QStringLiteral("0123456789abcdef0123456789abcdef") } }));
-    QVERIFY(m_server.start(path(QStringLiteral("release.json"))));
-    QVERIFY(m_badDigestServer.start(path(QStringLiteral("baddigest.json"))));
     QVERIFY(writeConfig(QStringLiteral("oldrelease.json"),
                         { { QStringLiteral("version"), QStringLiteral("1.4.2") } }));
     QVERIFY(m_oldReleaseServer.start(path(QStringLiteral("oldrelease.json"))));
@@ -344,19 +209,12 @@ QString tst_UpdateFlow::signedRelease(const QString &name, const QString &varian
 
 void tst_UpdateFlow::init()
 {
-    QFile::remove(packagePath());
-    QFile::remove(packagePath() + QStringLiteral("_0"));
-    QFile::remove(launcherRecord());
+    removeLeftovers();
 }
 
 void tst_UpdateFlow::cleanup()
 {
-    // Dialogs left open by a failed test must not be pressed by the next one.
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    for (QWidget *widget : widgets) {
-        if (qobject_cast<MessageTipBase *>(widget))
-            widget->close();
-    }
+    closeDialogs();
 }
 
 void tst_UpdateFlow::shortVersion_data()
@@ -498,10 +356,8 @@ void tst_UpdateFlow::updateWithPackagePresentSkipsDownload()
     QVERIFY(writeFile(packagePath(), m_package));
     Controller controller(m_launcherSource);
     QString completionText;
-    controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
-    controller.driver.press(
-        QStringLiteral("MessageTipBox"), QStringLiteral("buttonLeft"),
-        [&](MessageTipBase *box) { completionText = DialogDriver::viewText(box, "contextText"); });
+    controller.pressUpdateThen(QStringLiteral("buttonLeft"),
+                               DialogDriver::recordText(&completionText));
     QVERIFY(controller.connected());
     controller.host.send(updateCommand(m_server.updateAddress()));
 
@@ -682,10 +538,7 @@ void tst_UpdateFlow::handOffFailureStartsNothing()
     QVERIFY(writeFile(packagePath(), m_package));
     Controller controller(launcherSource);
     QString shown;
-    controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
-    controller.driver.press(
-        QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
-        [&](MessageTipBase *box) { shown = DialogDriver::viewText(box, "contextText"); });
+    controller.pressUpdateThen(QStringLiteral("buttonRight"), DialogDriver::recordText(&shown));
     QVERIFY(controller.connected());
     QVariantMap command = updateCommand(m_server.updateAddress());
     command.insert(QStringLiteral("isDirectInstallation"), true);
@@ -877,9 +730,8 @@ void tst_UpdateFlow::failedManualCheckShowsFailureBox()
 
     Controller controller(m_launcherSource);
     QString shown;
-    controller.driver.press(
-        QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
-        [&](MessageTipBase *box) { shown = DialogDriver::viewText(box, "contextText"); });
+    controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+                            DialogDriver::recordText(&shown));
     QVERIFY(controller.connected());
     QVariantMap command = updateCommand(QStringLiteral("http://127.0.0.1:%1/update").arg(port));
     command.insert(QStringLiteral("isCheck"), true);
@@ -1003,9 +855,8 @@ void tst_UpdateFlow::signedUpdate()
     if (offered)
         controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
     if (!shown.isEmpty())
-        controller.driver.press(
-            QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
-            [&](MessageTipBase *box) { lastText = DialogDriver::viewText(box, "contextText"); });
+        controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+                                DialogDriver::recordText(&lastText));
     QVERIFY(controller.connected());
     QVariantMap command = updateCommand(address, installed);
     command.insert(QStringLiteral("isCheck"), manual);
@@ -1036,14 +887,5 @@ void tst_UpdateFlow::signedUpdate()
     QFile::remove(package);
 }
 
-int main(int argc, char *argv[])
-{
-    // The download plug-in starts the running executable, this test, as its download worker.
-    if (processMode(argc, argv) == ProcessMode::Worker)
-        return runWorkerMode(argc, argv);
-    QApplication app(argc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    tst_UpdateFlow test;
-    return QTest::qExec(&test, argc, argv);
-}
+FLOW_TEST_MAIN(tst_UpdateFlow)
 #include "tst_updateflow.moc"

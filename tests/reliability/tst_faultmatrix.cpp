@@ -1,23 +1,12 @@
-#include "dialogdriver.h"
-#include "hostpeer.h"
-#include "updateserverprocess.h"
+#include "controllerharness.h"
+#include "flowfixture.h"
 
-#include "app/processmode.h"
-#include "app/workermode.h"
-#include "controller/mainwindow.h"
-#include "qmlui/imagesmodule.h"
 #include "qmlui/messagetipbase.h"
-#include "qmlui/rectangleitem.h"
 #include "update/workingfolder.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 // Rows of the README's fault matrix that no other test covers: the host link dropped in each
 // state of an update, package answers that break off or disagree with the offer, a full disk, a
@@ -25,13 +14,8 @@
 
 namespace {
 
-const QString kOffered = QStringLiteral("2.0.1");
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
+// Long enough that no check here ends by its time-out.
+const int kCheckTimeout = 60000;
 
 // Serves the package address with one kind of broken answer.
 class BrokenPackageServer : public QTcpServer
@@ -67,139 +51,25 @@ public:
 
 } // namespace
 
-// One controller against the test's host end; quits and terminations are counted, not carried out.
-struct Controller
-{
-    HostPeer host;
-    DialogDriver driver;
-    std::unique_ptr<MainWindow> window;
-    int quits = 0;
-    int terminations = 0;
-
-    explicit Controller(const QString &launcherSource)
-    {
-        MainWindow::Options options;
-        options.proxyClientDelay = 1;
-        options.checkTimeout = 60000;
-        options.dialogDelay = 1;
-        options.downloadDelay = 5;
-        options.discardDelay = 50;
-        options.upToDateQuitDelay = 20;
-        options.declinedQuitDelay = 50;
-        options.launcherSourceDir = launcherSource;
-        options.quitApplication = [this] { ++quits; };
-        options.terminateProcess = [this] { ++terminations; };
-        window = std::make_unique<MainWindow>(QStringLiteral("Updater"), host.url().toString(),
-                                              QStringLiteral("en"), options);
-    }
-
-    bool connected()
-    {
-        return QTest::qWaitFor([this] { return !host.messages.isEmpty(); }, 10000);
-    }
-
-    // The host goes away while a dialog is up: the updater must end at once.
-    void dropLinkAndExpectTheEnd()
-    {
-        host.closeClient();
-        QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 5000);
-    }
-};
-
-class tst_FaultMatrix : public QObject
+class tst_FaultMatrix : public QObject, private FlowFixture
 {
     Q_OBJECT
-
-private:
-    QTemporaryDir m_dir;
-    UpdateServerProcess m_server;
-    UpdateServerProcess m_badDigestServer;
-    QByteArray m_package;
-    QString m_launcherSource;
-
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-    QString packagePath() const
-    {
-        return WorkingFolder::path() + QStringLiteral("/Tool") + kOffered + QStringLiteral(".exe");
-    }
-    QString launcherRecord() const { return path(QStringLiteral("launcher-record.txt")); }
-    bool launcherStarted() const { return QFile::exists(launcherRecord()); }
-
-    bool writeConfig(const QString &name, const QJsonObject &extra)
-    {
-        QJsonObject config { { QStringLiteral("version"), kOffered },
-                             { QStringLiteral("package"), QStringLiteral("release/Tool.exe") },
-                             { QStringLiteral("notes"), QStringLiteral("Faster start.") },
-                             { QStringLiteral("releaseDate"),
-                               QStringLiteral("Thu, 12 Sep 2019 10:56:06 GMT") } };
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            config.insert(it.key(), it.value());
-        return writeFile(path(name), QJsonDocument(config).toJson());
-    }
-
-    QVariantMap updateCommand(const QString &server)
-    {
-        return { { QStringLiteral("code"), QStringLiteral("setUpdate") },
-                 { QStringLiteral("strServerAddr"), server },
-                 { QStringLiteral("strVersion"), QStringLiteral("1.4.2.7") },
-                 { QStringLiteral("strLang"), QStringLiteral("en") },
-                 { QStringLiteral("exePath"), path(QStringLiteral("app/Host.exe")) },
-                 { QStringLiteral("isMandatoryCheck"), true } };
-    }
 
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("UpdaterTests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_faultmatrix"));
-        RectangleItem::registerType();
-        registerImagesModule();
-
-        QVERIFY(m_dir.isValid());
-        // nginx's worker serves the package under its own unprivileged user.
-        QVERIFY(QFile::setPermissions(
-            m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther | QFile::ReadOther));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("temp"))));
-        qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("temp"))));
         // Broken answers are retried by the worker; without a pause between tries.
         qputenv("UPDATER_RETRY_DELAY_MS", "0");
-
-        QVERIFY(QDir().mkpath(path(QStringLiteral("release"))));
-        for (qint64 i = 0; m_package.size() < 3 * 1024 * 1024; ++i)
-            m_package += QByteArray::number(i * 7919);
-        QVERIFY(writeFile(path(QStringLiteral("release/Tool.exe")), m_package));
-
-        m_launcherSource = path(QStringLiteral("app/InstallerProcess"));
-        QVERIFY(QDir().mkpath(m_launcherSource));
-        QVERIFY(QFile::copy(QStringLiteral(RUNNERPROBE_PATH),
-                            m_launcherSource + QStringLiteral("/SetupRunner")));
-        qputenv("RUNNERPROBE_RECORD", QFile::encodeName(launcherRecord()));
-
-        QVERIFY(writeConfig(QStringLiteral("release.json"), {}));
-        QVERIFY(writeConfig(
-            QStringLiteral("baddigest.json"),
-            { { QStringLiteral("md5"), QStringLiteral("0123456789abcdef0123456789abcdef") } }));
-        QVERIFY(m_server.start(path(QStringLiteral("release.json"))));
-        QVERIFY(m_badDigestServer.start(path(QStringLiteral("baddigest.json"))));
+        setUpFlow(QStringLiteral("tst_faultmatrix"));
     }
 
     void init()
     {
         QSettings().clear();
-        QFile::remove(packagePath());
-        QFile::remove(packagePath() + QStringLiteral("_0"));
-        QFile::remove(launcherRecord());
+        removeLeftovers();
     }
 
-    void cleanup()
-    {
-        const QWidgetList widgets = QApplication::topLevelWidgets();
-        for (QWidget *widget : widgets) {
-            if (qobject_cast<MessageTipBase *>(widget))
-                widget->close();
-        }
-    }
+    void cleanup() { closeDialogs(); }
 
     void linkDroppedEndsTheUpdater_data()
     {
@@ -220,8 +90,12 @@ private slots:
         UpdateServerProcess stalledServer;
         QVERIFY(stalledServer.start(path(QStringLiteral("stalled.json"))));
 
-        Controller controller(m_launcherSource);
-        auto drop = [&controller](MessageTipBase *) { controller.dropLinkAndExpectTheEnd(); };
+        Controller controller(m_launcherSource, kCheckTimeout);
+        // The host goes away while a dialog is up: the updater must end at once.
+        auto drop = [&controller](MessageTipBase *) {
+            controller.host.closeClient();
+            QTRY_COMPARE_WITH_TIMEOUT(controller.terminations, 1, 5000);
+        };
         QVariantMap command = updateCommand(m_server.updateAddress());
         if (state == QLatin1String("checking")) {
             command = updateCommand(
@@ -240,8 +114,7 @@ private slots:
         } else {
             // The package is whole on disk: the digest check runs now or has just run. The
             // watch fires inside whichever dialog loop is running at that moment.
-            controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
-            controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonLeft"));
+            controller.pressUpdateThen(QStringLiteral("buttonLeft"));
             auto *watch = new QTimer(controller.window.get());
             connect(watch, &QTimer::timeout, watch, [this, watch, &controller] {
                 if (!QFile::exists(packagePath()))
@@ -284,19 +157,16 @@ private slots:
             QVERIFY(server.start(path(QStringLiteral("broken.json"))));
         }
 
-        Controller controller(m_launcherSource);
+        Controller controller(m_launcherSource, kCheckTimeout);
         QString shown;
-        controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
-        controller.driver.press(
-            QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
-            [&](MessageTipBase *box) { shown = DialogDriver::viewText(box, "contextText"); });
+        controller.pressUpdateThen(QStringLiteral("buttonRight"), DialogDriver::recordText(&shown));
         QVERIFY(controller.connected());
         QVariantMap command
             = updateCommand(mode < 0 ? m_server.updateAddress() : server.updateAddress());
         command.insert(QStringLiteral("isDirectInstallation"), true);
         controller.host.send(command);
 
-        QTRY_COMPARE_WITH_TIMEOUT(controller.quits, 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 60000);
         QCOMPARE(shown.trimmed(), QStringLiteral("Download failed!"));
         QVERIFY(!QFile::exists(packagePath()));
         QVERIFY(!launcherStarted());
@@ -313,15 +183,12 @@ private slots:
         const QString blocked = path(QStringLiteral("not-a-folder"));
         QVERIFY(writeFile(blocked, "a file where the temporary folder should be"));
         qputenv("TMPDIR", QFile::encodeName(blocked));
-        Controller controller(m_launcherSource);
+        Controller controller(m_launcherSource, kCheckTimeout);
         QString shown;
-        controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
-        controller.driver.press(
-            QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
-            [&](MessageTipBase *box) { shown = DialogDriver::viewText(box, "contextText"); });
+        controller.pressUpdateThen(QStringLiteral("buttonRight"), DialogDriver::recordText(&shown));
         QVERIFY(controller.connected());
         controller.host.send(updateCommand(m_server.updateAddress()));
-        QTRY_COMPARE_WITH_TIMEOUT(controller.quits, 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 60000);
         qputenv("TMPDIR", saved);
         QCOMPARE(shown.trimmed(), QStringLiteral("Download failed!"));
         QVERIFY(!launcherStarted());
@@ -338,7 +205,7 @@ private slots:
         init();
         QVERIFY(QDir().mkpath(path(QStringLiteral("app"))));
         QVERIFY(writeFile(path(QStringLiteral("app/Host.exe")), "host"));
-        Controller controller(m_launcherSource);
+        Controller controller(m_launcherSource, kCheckTimeout);
         controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
         QVERIFY(controller.connected());
         QVariantMap command = updateCommand(m_server.updateAddress());
@@ -354,15 +221,14 @@ private slots:
     // when the host asked for installation without asking the user.
     void wrongDigestIsNeverStarted()
     {
-        Controller controller(m_launcherSource);
-        controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
-        controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"));
+        Controller controller(m_launcherSource, kCheckTimeout);
+        controller.pressUpdateThen(QStringLiteral("buttonRight"));
         QVERIFY(controller.connected());
         QVariantMap command = updateCommand(m_badDigestServer.updateAddress());
         command.insert(QStringLiteral("isDirectInstallation"), true);
         controller.host.send(command);
 
-        QTRY_COMPARE_WITH_TIMEOUT(controller.quits, 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 60000);
         QVERIFY(!launcherStarted());
         QVERIFY(!controller.host.codes().contains(QStringLiteral("closeApp")));
         QVERIFY(!QFile::exists(packagePath()));
@@ -374,18 +240,15 @@ private slots:
         QVERIFY(writeFile(packagePath(), m_package));
         QVERIFY(QDir().mkpath(path(QStringLiteral("app"))));
         QVERIFY(writeFile(path(QStringLiteral("app/Host.exe")), "host"));
-        Controller controller(path(QStringLiteral("app/NoSuchFolder")));
+        Controller controller(path(QStringLiteral("app/NoSuchFolder")), kCheckTimeout);
         QString shown;
-        controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
-        controller.driver.press(
-            QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
-            [&](MessageTipBase *box) { shown = DialogDriver::viewText(box, "contextText"); });
+        controller.pressUpdateThen(QStringLiteral("buttonRight"), DialogDriver::recordText(&shown));
         QVERIFY(controller.connected());
         QVariantMap command = updateCommand(m_server.updateAddress());
         command.insert(QStringLiteral("isDirectInstallation"), true);
         controller.host.send(command);
 
-        QTRY_COMPARE_WITH_TIMEOUT(controller.quits, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 20000);
         QCOMPARE(shown.trimmed(),
                  QStringLiteral("The installer could not be started. Nothing was changed."));
         QVERIFY(!launcherStarted());
@@ -394,15 +257,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    // The download plug-in starts the running executable, this test, as its download worker.
-    if (processMode(argc, argv) == ProcessMode::Worker)
-        return runWorkerMode(argc, argv);
-    QApplication app(argc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    tst_FaultMatrix test;
-    return QTest::qExec(&test, argc, argv);
-}
+FLOW_TEST_MAIN(tst_FaultMatrix)
 
 #include "tst_faultmatrix.moc"
