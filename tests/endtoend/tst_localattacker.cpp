@@ -1,7 +1,7 @@
 #include "updateserverprocess.h"
+#include "xsession.h"
 
 #include <QCryptographicHash>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,21 +16,6 @@
 #include <unistd.h>
 
 namespace {
-QString readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QString readLogs(const QString &folder, const QString &pattern)
-{
-    QString text;
-    QDirIterator it(folder, { pattern }, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        text += readAll(it.next());
-    return text;
-}
-
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -63,8 +48,7 @@ class tst_LocalAttacker : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_xvfb;
-    QString m_display;
+    XSession m_x;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString temp() const { return path(QStringLiteral("shared-temp")); }
@@ -72,18 +56,7 @@ private:
     // paths.
     QString installed(const QString &name) const { return path(QStringLiteral("install/") + name); }
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env.insert(QStringLiteral("TMPDIR"), temp());
-        env.insert(QStringLiteral("RUNNERPROBE_RECORD"), path(QStringLiteral("record.txt")));
-        return env;
-    }
+    QProcessEnvironment environment() const { return m_x.environment(m_dir.path(), temp()); }
 
     // Runs a shell command as the user nobody; its output goes to the test's log.
     bool asNobody(const QString &command)
@@ -100,28 +73,18 @@ private:
 
     bool driver(const QStringList &args, QString *output = nullptr)
     {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("bash"),
-                      QStringList { QStringLiteral(DIALOG_DRIVER_PATH) } + args);
-        if (!process.waitForFinished(90000) || process.exitCode() != 0)
-            return false;
-        if (output)
-            *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-        return true;
+        return XSession::driver(environment(), args, output);
     }
 
     bool press(const QString &dialog, const QString &button)
     {
-        QString id;
-        return driver({ QStringLiteral("wait"), dialog }, &id)
-            && driver({ QStringLiteral("press"), id, dialog, button });
+        return XSession::press(environment(), dialog, button);
     }
 
     QStringList recorded() const
     {
-        return readAll(path(QStringLiteral("record.txt"))).split(u'\n', Qt::SkipEmptyParts);
+        return XSession::readAll(path(QStringLiteral("record.txt")))
+            .split(u'\n', Qt::SkipEmptyParts);
     }
 
 private slots:
@@ -139,14 +102,7 @@ private slots:
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
                  "xdotool is missing (scripts/setup.sh installs it)");
 
-        m_xvfb.start(QStringLiteral("Xvfb"),
-                     { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                       QStringLiteral("-noreset") });
-        QVERIFY(m_xvfb.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 20000);
-        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine()).trimmed();
+        QVERIFY2(m_x.start(), "Xvfb gave no display");
 
         // nobody reaches the shared folder (and nginx's worker the release) through this one.
         QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
@@ -164,12 +120,6 @@ private slots:
         QVERIFY(writeFile(path(QStringLiteral("record.txt")), QByteArray()));
         QCOMPARE(::chmod(QFile::encodeName(path(QStringLiteral("record.txt"))).constData(), 0666),
                  0);
-    }
-
-    void cleanupTestCase()
-    {
-        m_xvfb.terminate();
-        m_xvfb.waitForFinished();
     }
 
     void onlyTheVerifiedPackageRuns()
@@ -225,18 +175,8 @@ private slots:
         QVERIFY(server.start(path(QStringLiteral("release.json"))));
         const QString host = path(QStringLiteral("app/Host"));
         const QJsonArray steps {
-            QJsonObject {
-                { QStringLiteral("send"),
-                  QJsonObject { { QStringLiteral("code"), QStringLiteral("setUpdate") },
-                                { QStringLiteral("strServerAddr"), server.updateAddress() },
-                                { QStringLiteral("strVersion"), QStringLiteral("1.0.0") },
-                                { QStringLiteral("strPid"), QStringLiteral("2834") },
-                                { QStringLiteral("strLang"), QStringLiteral("en") },
-                                { QStringLiteral("strPlatForm"), QStringLiteral("win") },
-                                { QStringLiteral("isMandatoryCheck"), true },
-                                { QStringLiteral("setGraphicsApi"), 1 },
-                                { QStringLiteral("exePath"), host },
-                                { QStringLiteral("installTimeout"), 5000 } } } },
+            QJsonObject { { QStringLiteral("send"),
+                            XSession::updateCommand(server.updateAddress(), host, false) } },
             QJsonObject { { QStringLiteral("waitFor"), QStringLiteral("closeApp") },
                           { QStringLiteral("close"), true } }
         };
@@ -257,7 +197,7 @@ private slots:
             "checkMd5---- \"([^\"]*Tool2\\.0\\.1\\.exe)\" \"([0-9a-f]{32})\" \"\\2\""));
         QRegularExpressionMatch match;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (match = verified.match(readLogs(logFolder, QStringLiteral("Update_Log_*"))))
+            (match = verified.match(XSession::readLogs(logFolder, QStringLiteral("Update_Log_*"))))
                 .hasMatch(),
             60000);
         qInfo().noquote() << "the updater verified" << match.captured(1);
@@ -275,8 +215,9 @@ private slots:
         QCOMPARE(testhost.exitCode(), 0);
 
         const QString launcherFolder = path(QStringLiteral("cache/Updater/log/SetupRunner"));
-        auto launcherLog
-            = [&] { return readLogs(launcherFolder, QStringLiteral("SetupRunner_Log_*")); };
+        auto launcherLog = [&] {
+            return XSession::readLogs(launcherFolder, QStringLiteral("SetupRunner_Log_*"));
+        };
         QTRY_VERIFY_WITH_TIMEOUT(
             launcherLog().contains(QStringLiteral("SetupRunner ends with code")), 60000);
         QTRY_VERIFY(recorded().contains(QStringLiteral("Host")));

@@ -1,6 +1,6 @@
 #include "updateserverprocess.h"
+#include "xsession.h"
 
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,22 +16,6 @@
 #include <unistd.h>
 
 namespace {
-QString readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// The text of every file under folder whose name matches pattern.
-QString readLogs(const QString &folder, const QString &pattern)
-{
-    QString text;
-    QDirIterator it(folder, { pattern }, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        text += readAll(it.next());
-    return text;
-}
-
 QVariantMap decodeBase64Json(const QString &text)
 {
     return QJsonDocument::fromJson(QByteArray::fromBase64(text.toLatin1())).object().toVariantMap();
@@ -47,46 +31,26 @@ class tst_UpdateEndToEnd : public QObject
 private:
     // A fresh folder for each test: settings, logs and the temporary folder start empty.
     std::unique_ptr<QTemporaryDir> m_dir;
-    QProcess m_xvfb;
+    XSession m_x;
     QProcess m_usersProgram;
-    QString m_display;
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("temp")));
-        env.insert(QStringLiteral("RUNNERPROBE_RECORD"), path(QStringLiteral("record.txt")));
-        return env;
+        return m_x.environment(m_dir->path(), path(QStringLiteral("temp")));
     }
 
     // Runs the dialog driver (xdotool); false when it fails. Its output goes to *output.
     bool driver(const QStringList &args, QString *output = nullptr)
     {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("bash"),
-                      QStringList { QStringLiteral(DIALOG_DRIVER_PATH) } + args);
-        if (!process.waitForFinished(90000) || process.exitCode() != 0)
-            return false;
-        if (output)
-            *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-        return true;
+        return XSession::driver(environment(), args, output);
     }
 
     // Waits for a dialog of that kind, then presses one of its buttons.
     bool press(const QString &dialog, const QString &button)
     {
-        QString id;
-        return driver({ QStringLiteral("wait"), dialog }, &id)
-            && driver({ QStringLiteral("press"), id, dialog, button });
+        return XSession::press(environment(), dialog, button);
     }
 
     // Waits for a dialog of that kind; its window id, or empty.
@@ -175,17 +139,8 @@ private:
             QJsonObject {
                 { QStringLiteral("delay"), 100 },
                 { QStringLiteral("send"),
-                  QJsonObject { { QStringLiteral("code"), QStringLiteral("setUpdate") },
-                                { QStringLiteral("strServerAddr"), server.updateAddress() },
-                                { QStringLiteral("strVersion"), QStringLiteral("1.0.0") },
-                                { QStringLiteral("strPid"), QStringLiteral("2834") },
-                                { QStringLiteral("strLang"), QStringLiteral("en") },
-                                { QStringLiteral("strPlatForm"), QStringLiteral("win") },
-                                { QStringLiteral("isMandatoryCheck"), true },
-                                { QStringLiteral("isCheck"), manualCheck },
-                                { QStringLiteral("setGraphicsApi"), 1 },
-                                { QStringLiteral("exePath"), path(QStringLiteral("app/Host")) },
-                                { QStringLiteral("installTimeout"), 5000 } } } },
+                  XSession::updateCommand(server.updateAddress(), path(QStringLiteral("app/Host")),
+                                          manualCheck) } },
             QJsonObject { { QStringLiteral("waitFor"), QStringLiteral("closeApp") },
                           { QStringLiteral("close"), true } }
         };
@@ -202,8 +157,8 @@ private:
 
     QString updaterLog() const
     {
-        return readLogs(path(QStringLiteral("cache/Updater/log/Update")),
-                        QStringLiteral("Update_Log_*"));
+        return XSession::readLogs(path(QStringLiteral("cache/Updater/log/Update")),
+                                  QStringLiteral("Update_Log_*"));
     }
 
     bool writeJson(const QString &name, const QJsonDocument &document)
@@ -221,17 +176,7 @@ private slots:
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
                  "xdotool is missing (scripts/setup.sh installs it)");
 
-        // Xvfb picks a free display and writes its number to the given descriptor.
-        m_xvfb.start(QStringLiteral("Xvfb"),
-                     { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                       // Without a window manager the updater's screen probe is at times the only
-                       // client, and a server reset then would refuse its next connection.
-                       QStringLiteral("-noreset") });
-        QVERIFY(m_xvfb.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 20000);
-        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine()).trimmed();
+        QVERIFY2(m_x.start(), "Xvfb gave no display");
     }
 
     void init()
@@ -251,12 +196,6 @@ private slots:
             return;
         m_usersProgram.kill();
         m_usersProgram.waitForFinished();
-    }
-
-    void cleanupTestCase()
-    {
-        m_xvfb.terminate();
-        m_xvfb.waitForFinished();
     }
 
     // How the user presses the dialogs' buttons: with the pointer; by keyboard after giving each
@@ -311,7 +250,8 @@ private slots:
                     "no \"Update\" to press; test host exit code %1, output:\n%2\nlog:\n%3")
                     .arg(testhost.exitCode())
                     .arg(QString::fromUtf8(testhost.readAllStandardOutput()),
-                         readLogs(path(QStringLiteral("cache")), QStringLiteral("*.log")))));
+                         XSession::readLogs(path(QStringLiteral("cache")),
+                                            QStringLiteral("*.log")))));
         }
 
         // The package was downloaded and its digest checked: the computed and expected agree.
@@ -330,8 +270,9 @@ private slots:
 
         // The launcher got the six arguments, ran the package and started the host again.
         const QString launcherFolder = path(QStringLiteral("cache/Updater/log/SetupRunner"));
-        auto launcherLog
-            = [&] { return readLogs(launcherFolder, QStringLiteral("SetupRunner_Log_*")); };
+        auto launcherLog = [&] {
+            return XSession::readLogs(launcherFolder, QStringLiteral("SetupRunner_Log_*"));
+        };
         QTRY_VERIFY_WITH_TIMEOUT(
             launcherLog().contains(QStringLiteral("SetupRunner ends with code")), 60000);
         QVERIFY2(launcherLog().contains(QStringLiteral("SetupRunner ends with code 0")),
@@ -356,8 +297,9 @@ private slots:
         QVERIFY(launcherLog().contains(QStringLiteral("its MD5 digest %1 matches")
                                            .arg(handOff.value(QStringLiteral("md5")).toString())));
         QCOMPARE(args.at(5), QStringLiteral("5000"));
-        QTRY_COMPARE(readAll(path(QStringLiteral("record.txt"))).split(u'\n', Qt::SkipEmptyParts),
-                     QStringList({ QStringLiteral("Tool2.0.1.exe"), QStringLiteral("Host") }));
+        QTRY_COMPARE(
+            XSession::readAll(path(QStringLiteral("record.txt"))).split(u'\n', Qt::SkipEmptyParts),
+            QStringList({ QStringLiteral("Tool2.0.1.exe"), QStringLiteral("Host") }));
     }
 
     // Shift+Tab goes from "Update" to "Close", and Return declines the release: the updater
