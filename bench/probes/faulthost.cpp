@@ -6,42 +6,16 @@
 //     memory, sends <commands - 1> more in a row, and reads it again together with the number of
 //     update-information dialogs the log shows were opened.
 //   faulthost <flood MB> <commands> <updater> <home>
+#include "hostend.h"
 #include "procstatus.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QProcessEnvironment>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-template<typename Done> bool waitUntil(Done done, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
-
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Resident memory once it has stopped growing for a second.
 qint64 settledRssKib(const QString &pid)
@@ -63,19 +37,13 @@ class AnswerServer : public QTcpServer
 public:
     explicit AnswerServer(qint64 total)
     {
-        connect(this, &QTcpServer::newConnection, this, [this, total] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, total] {
-                    if (!socket->peek(64 * 1024).contains("\r\n\r\n"))
-                        return;
-                    socket->readAll();
-                    ++requests;
-                    if (total == 0)
-                        answerOffer(socket);
-                    else
-                        flood(socket, total);
-                });
+        answerEachRequest(*this, [this, total](QTcpSocket *socket) {
+            ++requests;
+            if (total == 0) {
+                socket->write(offerAnswer());
+                socket->disconnectFromHost();
+            } else {
+                flood(socket, total);
             }
         });
         listen(QHostAddress::LocalHost);
@@ -88,24 +56,6 @@ public:
     bool floodOver = false;
 
 private:
-    void answerOffer(QTcpSocket *socket)
-    {
-        const QByteArray body = QJsonDocument(QJsonObject {
-                                                  { "NeedUpdate", 1 },
-                                                  { "Version", "9.9.9" },
-                                                  { "DownloadURL", "http://127.0.0.1:9/setup.exe" },
-                                                  { "FileSize", 1 },
-                                                  { "LanchApplication", "setup.exe" },
-                                                  { "MD5", "00000000000000000000000000000000" },
-                                                  { "Release Date", "Tue, 08 Dec 2026 10:00:00 GMT" },
-                                                  { "What's News", "Benchmark release." },
-                                              })
-                                    .toJson(QJsonDocument::Compact);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
     void flood(QTcpSocket *socket, qint64 total)
     {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
@@ -126,49 +76,6 @@ private:
     }
 };
 
-class Host
-{
-public:
-    Host()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] {
-            while (QWebSocket *socket = m_server.nextPendingConnection())
-                m_socket = socket;
-        });
-    }
-
-    QString url() const { return m_server.serverUrl().toString(); }
-    bool waitForClient() { return waitUntil([this] { return m_socket != nullptr; }, 30000); }
-    void send(const QJsonObject &command)
-    {
-        m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(command).toJson()));
-    }
-    void close(QProcess &process)
-    {
-        if (m_socket)
-            m_socket->close();
-        m_socket = nullptr;
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-
-private:
-    QWebSocketServer m_server { QStringLiteral("faulthost"), QWebSocketServer::NonSecureMode };
-    QWebSocket *m_socket = nullptr;
-};
-
-QJsonObject updateCommand(const QString &server)
-{
-    return { { "code", "setUpdate" },
-             { "strServerAddr", server },
-             { "strVersion", "1.0.0" },
-             { "isMandatoryCheck", true },
-             { "isCheck", false } };
-}
-
 QString logText(const QString &home)
 {
     const QDir folder(home + "/cache/Updater/log/Update");
@@ -181,7 +88,7 @@ QString logText(const QString &home)
     return text;
 }
 
-bool startUpdater(QProcess &process, Host &host, const QString &updater, const QString &home)
+bool startUpdater(QProcess &process, HostEnd &host, const QString &updater, const QString &home)
 {
     QDir(home).removeRecursively();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -208,7 +115,7 @@ int main(int argc, char *argv[])
     const int commands = args.at(2).toInt();
     const QString updater = args.at(3);
     const QString home = args.at(4);
-    Host host;
+    HostEnd host(QStringLiteral("faulthost"));
 
     {
         AnswerServer flood(floodBytes);
@@ -223,7 +130,7 @@ int main(int argc, char *argv[])
         settledRssKib(pid);
         const qint64 peak = procStatusKib(pid, "VmHWM");
         const qint64 logBytes = logText(home + "/flood").toUtf8().size();
-        host.close(process);
+        host.closeAndReap(process);
         std::printf("faults: answer of %lld MB: the updater stopped reading after %.1f MiB sent%s; "
                     "peak resident %.1f MiB (target < 100 MiB), log %.1f KiB (target < 1024 KiB)\n",
                     floodBytes / 1000 / 1000, flood.sent / 1048576.0,
@@ -252,7 +159,7 @@ int main(int argc, char *argv[])
         }
         const qint64 many = settledRssKib(pid);
         const qsizetype dialogs = logText(home + "/checks").count("What's News:");
-        host.close(process);
+        host.closeAndReap(process);
         std::printf("faults: %d \"setUpdate\" commands in a row: %d reached the server, %lld "
                     "update-information dialogs opened (target <= 1); resident %.1f MiB after "
                     "one check, %.1f MiB after all, %+.1f MiB (target within 20 MiB)\n",
