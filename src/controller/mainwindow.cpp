@@ -1,13 +1,14 @@
 #include "controller/mainwindow.h"
 
-#include "diagnostics/crashtracescope.h"
-#include "style/globalstyle.h"
 #include "controller/installhandoff.h"
+#include "diagnostics/crashtracescope.h"
 #include "hostlink/proxyclient.h"
 #include "qmlui/loadingbox.h"
+#include "qmlui/messageboxes.h"
 #include "qmlui/messagetipbox.h"
 #include "qmlui/progressbox.h"
 #include "qmlui/updateinfobox.h"
+#include "style/globalstyle.h"
 
 #include <QApplication>
 #include <QDate>
@@ -173,7 +174,7 @@ void MainWindow::onCheck()
     connect(
         box, &LoadingBox::buttonEvent, box,
         [this](MessageTipBase::ButtonType) { quitApplication(); }, Qt::DirectConnection);
-    box->setBoxSize(520, 200);
+    MessageBoxes::setUpLoading(*box);
     // The user asked for this check: its box, and the answer after it, take the keyboard focus.
     box->setTakesFocus(true);
 
@@ -317,8 +318,7 @@ void MainWindow::showUpdateInfoBox(const QVariantHash &vHash)
     QTimer::singleShot(m_options.dialogDelay, this, [this, vHash] {
         CrashTraceScope step(QStringLiteral("MainWindow::showUpdateInfoBox------1"));
         UpdateInfoBox box;
-        box.setBoxSize(660, 420);
-        box.setUpdateInfo(vHash);
+        MessageBoxes::setUpUpdateInfo(box, vHash);
         connect(&box, &MessageTipBase::buttonEvent, this,
                 [this, &box, vHash](MessageTipBase::ButtonType type) {
                     onUpdateInfoButton(box, type, vHash);
@@ -358,13 +358,10 @@ void MainWindow::onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType typ
     }
 }
 
-void MainWindow::showQuittingTip(const QString &contextText, const QString &context2Text)
+void MainWindow::showQuittingTip(const std::function<void(MessageTipBox &)> &setUp)
 {
     MessageTipBox box;
-    box.setBoxSize(520, 200);
-    box.setButtonRightText(QObject::tr("OK"));
-    box.setContextText(contextText);
-    box.setContext2Text(context2Text);
+    setUp(box);
     // The box closes as well, so nothing waits on it when quitting is deferred.
     connect(&box, &MessageTipBase::buttonEvent, this, [this, &box] {
         box.close();
@@ -379,9 +376,9 @@ void MainWindow::onShowHighestVersionTip()
     m_isFinished = true;
     QTimer::singleShot(m_options.dialogDelay, this, [this] {
         CrashTraceScope step(QStringLiteral("MainWindow::onShowHighestVersionTip------1"));
-        showQuittingTip(QObject::tr("Already the latest version"),
-                        QObject::tr("Current version") + QStringLiteral(" : ")
-                            + shortVersion(m_updateManager.strVersion));
+        showQuittingTip([this](MessageTipBox &box) {
+            MessageBoxes::setUpLatestVersion(box, shortVersion(m_updateManager.strVersion));
+        });
     });
 }
 
@@ -392,8 +389,7 @@ void MainWindow::onShowHandOffFailedTip(const QString &reason)
                          << "- the host is not asked to close and the package is kept";
     QTimer::singleShot(m_options.dialogDelay, this, [this] {
         CrashTraceScope step(QStringLiteral("MainWindow::onShowHandOffFailedTip------1"));
-        showQuittingTip(QObject::tr("The installer could not be started. Nothing was changed."),
-                        QString());
+        showQuittingTip(&MessageBoxes::setUpHandOffFailed);
     });
 }
 
@@ -403,9 +399,7 @@ void MainWindow::onShowCheckFailedTip()
     m_isFinished = true;
     QTimer::singleShot(m_options.dialogDelay, this, [this] {
         CrashTraceScope step(QStringLiteral("MainWindow::onShowCheckFailedTip------1"));
-        showQuittingTip(
-            QObject::tr("Please make sure your network connection is working and try again."),
-            QString());
+        showQuittingTip(&MessageBoxes::setUpCheckFailed);
     });
 }
 
@@ -428,7 +422,7 @@ void MainWindow::showDownloadMessageBox(const QVariantHash &vHash)
         m_updateManager.download(m_downloadInfo);
         if (!m_progressBox) {
             m_progressBox = new ProgressBox;
-            m_progressBox->setBoxSize(520, 200);
+            MessageBoxes::setUpProgress(*m_progressBox);
             connect(&m_updateManager, &UpdateManager::updateProgress, this,
                     &MainWindow::onDownloadProgress);
             connect(m_progressBox, &MessageTipBase::buttonEvent, this,
@@ -484,13 +478,7 @@ void MainWindow::onShowReDownloadBox()
     CrashTraceScope step(QStringLiteral("MainWindow::onShowReDownloadBox------1"));
     if (!m_reDownloadBox) {
         m_reDownloadBox = new MessageTipBox;
-        m_reDownloadBox->setBoxSize(520, 200);
-        m_reDownloadBox->setButtonLeftText(QObject::tr("Retry"));
-        m_reDownloadBox->setButtonRightText(QObject::tr("Quit"));
-        m_reDownloadBox->setDefaultButton(MessageTipBase::ButtonLeft);
-        m_reDownloadBox->setContextText(QObject::tr("Download failed!"));
-        m_reDownloadBox->setContext2Text(
-            QObject::tr("Please make sure your network connection is working and try again."));
+        MessageBoxes::setUpDownloadFailed(*m_reDownloadBox);
         connect(m_reDownloadBox, &MessageTipBase::buttonEvent, this,
                 [this](MessageTipBase::ButtonType type) {
                     if (type == MessageTipBase::ButtonLeft) {
@@ -517,12 +505,7 @@ void MainWindow::showContinueMessageBox()
     QTimer::singleShot(m_options.dialogDelay, this, [this] {
         CrashTraceScope step(QStringLiteral("MainWindow::showContinueMessageBox------2"));
         MessageTipBox box;
-        box.setBoxSize(520, 200);
-        box.setButtonLeftText(QObject::tr("Later"));
-        box.setButtonRightText(QObject::tr("Continue"));
-        box.setContextText(QObject::tr("Download Complete!"));
-        box.setContext2Text(QObject::tr(
-            "Installation requires a restart of the program, do you want to continue?"));
+        MessageBoxes::setUpDownloadComplete(box);
         connect(&box, &MessageTipBase::buttonEvent, this,
                 [this, &box](MessageTipBase::ButtonType type) {
                     if (type == MessageTipBase::ButtonRight) {
@@ -586,9 +569,7 @@ void MainWindow::rejectUnverifiedPackage(const QVariantHash &info)
     QTimer::singleShot(m_options.dialogDelay, this, [this, info] {
         CrashTraceScope step(QStringLiteral("MainWindow::rejectUnverifiedPackage------1"));
         MessageTipBox box;
-        box.setBoxSize(520, 200);
-        box.setButtonRightText(QObject::tr("Quit"));
-        box.setContextText(QObject::tr("The update could not be verified. Nothing was installed."));
+        MessageBoxes::setUpUnverified(box);
         connect(&box, &MessageTipBase::buttonEvent, this, [this, &box, info] {
             box.close();
             stopDownloadAndDiscard(info);

@@ -85,7 +85,8 @@ private:
     bool ignoredDuringUpdate(const char *what) const;
     void recordVerifiedPackage(const QString &path, const QString &md5);
     QString handOffProblem() const;
-    void showQuittingTip(const QString &contextText, const QString &context2Text);
+    // Shows the box setUp makes and quits on its button.
+    void showQuittingTip(const std::function<void(MessageTipBox &)> &setUp);
     void showDownloadMessageBox(const QVariantHash &vHash);
     void onDownloadProgress(const QString &timeRemaining, double progress,
                             const QString &installerFile);

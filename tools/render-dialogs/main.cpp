@@ -1,16 +1,17 @@
 // Renders each dialog, filled as the update flow fills it, to PNG files for a person to look at:
 //   render-dialogs <output folder> [language code] [--unstyled]
 // Run offscreen with the software back end (scripts/render-dialogs.sh does).
-#include "style/appfont.h"
-#include "style/darkstyle.h"
-#include "style/globalstyle.h"
 #include "qmlui/imagesmodule.h"
 #include "qmlui/loadingbox.h"
+#include "qmlui/messageboxes.h"
 #include "qmlui/messagetipbox.h"
 #include "qmlui/progressbox.h"
 #include "qmlui/quickwidget.h"
 #include "qmlui/rectangleitem.h"
 #include "qmlui/updateinfobox.h"
+#include "style/appfont.h"
+#include "style/darkstyle.h"
+#include "style/globalstyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,20 +145,20 @@ int main(int argc, char *argv[])
 
     {
         LoadingBox box;
-        box.setBoxSize(520, 200);
+        MessageBoxes::setUpLoading(box);
         ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("loading.png")));
     }
     {
         ProgressBox box;
-        box.setBoxSize(520, 200);
+        MessageBoxes::setUpProgress(box);
         box.setProgressValue(0.42);
         box.setTimeRemaining(QCoreApplication::translate("VersionUpdate", "%1 minutes").arg(3));
         ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("progress.png")));
     }
     {
         UpdateInfoBox box;
-        box.setBoxSize(660, 420);
-        box.setUpdateInfo(
+        MessageBoxes::setUpUpdateInfo(
+            box,
             { { QStringLiteral("Version"), QStringLiteral("3.2.1.40") },
               { QStringLiteral("Release Date"), QStringLiteral("Thu, 12 Sep 2019 10:56:06 GMT") },
               { QStringLiteral("What's News"), releaseNotes } });
@@ -168,22 +169,12 @@ int main(int argc, char *argv[])
     }
     {
         MessageTipBox box;
-        box.setBoxSize(520, 200);
-        box.setButtonLeftText(QObject::tr("Retry"));
-        box.setButtonRightText(QObject::tr("Quit"));
-        box.setContextText(QObject::tr("Download failed!"));
-        box.setContext2Text(
-            QObject::tr("Please make sure your network connection is working and try again."));
+        MessageBoxes::setUpDownloadFailed(box);
         ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("message-failed.png")));
     }
     {
         MessageTipBox box;
-        box.setBoxSize(520, 200);
-        box.setButtonLeftText(QObject::tr("Later"));
-        box.setButtonRightText(QObject::tr("Continue"));
-        box.setContextText(QObject::tr("Download Complete!"));
-        box.setContext2Text(QObject::tr(
-            "Installation requires a restart of the program, do you want to continue?"));
+        MessageBoxes::setUpDownloadComplete(box);
         ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("message-complete.png")));
         box.show();
         hover(&box, QStringLiteral("buttonLeft"));
@@ -192,22 +183,14 @@ int main(int argc, char *argv[])
     }
     {
         MessageTipBox box;
-        box.setBoxSize(520, 200);
-        box.setButtonLeftText(QObject::tr("Later"));
-        box.setButtonRightText(QObject::tr("Continue"));
-        box.setContextText(QObject::tr("Download Complete!"));
-        box.setContext2Text(QObject::tr(
-            "Installation requires a restart of the program, do you want to continue?"));
+        MessageBoxes::setUpDownloadComplete(box);
         ok &= saveFocusPictures(&box, out.filePath(prefix + QStringLiteral("message-complete")),
                                 { { QStringLiteral("buttonRight"), QStringLiteral("continue") },
                                   { QStringLiteral("buttonLeft"), QStringLiteral("later") } });
     }
     {
         MessageTipBox box;
-        box.setBoxSize(520, 200);
-        box.setButtonRightText(QObject::tr("OK"));
-        box.setContextText(QObject::tr("Already the latest version"));
-        box.setContext2Text(QObject::tr("Current version") + QStringLiteral(" : 3.2.1"));
+        MessageBoxes::setUpLatestVersion(box, QStringLiteral("3.2.1"));
         ok &= savePicture(&box, out.filePath(prefix + QStringLiteral("message-latest.png")));
     }
     return ok ? 0 : 1;
