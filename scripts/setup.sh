@@ -9,6 +9,7 @@ demo_packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-tools-dev qt6-l10n-tools
+    libsodium-dev
     # QML modules the views import at run time
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtqml-workerscript qml6-module-qtquick-window qml6-module-qtquick-layouts
@@ -31,8 +32,8 @@ other_packages=(
     curl wrk
     # throwaway TLS certificates for the update-check tests
     openssl
-    # publisher signatures: libsodium verifies them, minisign makes the tests' keys and signatures
-    libsodium-dev minisign
+    # minisign makes the tests' publisher keys and signatures
+    minisign
     # the Windows platform layer, cross-compiled and run under wine
     g++-mingw-w64-x86-64 wine64
 )
