@@ -45,7 +45,8 @@ python3 server/publish "$work/releases" "$work/Setup.exe" --product bench --plat
     --notes-text cn="下载更快，界面更新。" >/dev/null
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 server/nginx-config --standalone --foreground --workers "$workers" --connections 4096 \
-    --releases "$work/releases" --work "$work" --listen "127.0.0.1:$port" \
+    --releases "$work/releases" --work "$work" --check-cache "$work/check-cache" \
+    --listen "127.0.0.1:$port" \
     --error-log stderr >"$work/nginx.conf"
 nginx -p "$work/" -c "$work/nginx.conf" -e stderr 2>"$work/nginx.log" &
 nginx_pid=$!

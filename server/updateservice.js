@@ -27,6 +27,21 @@ var DEFAULT_COMPANY = 'Kelvane';
 // What the default salt and company add after fields without "%".
 var DEFAULT_KEY_SUFFIX = '&key=!#*Kelvane?$&';
 
+// The manifest's digest, taken once per configuration (re)load as checkcache.js takes it: the
+// check cache keeps an answer only when the njs that gave it held the manifest its key names (a
+// worker of the last configuration may still answer during a reload).
+var REVISION = (function () {
+    try {
+        return crypto.createHash('md5').update(JSON.stringify(releases)).digest('hex');
+    } catch (e) {
+        return '';
+    }
+})();
+
+function revision(r) {
+    return REVISION;
+}
+
 // QString::arg(QString) as the updater uses it: the placeholders are "%", an optional "L" and
 // one or two digits; the lowest-numbered one is replaced wherever it occurs, and with none the
 // text stays. Written out by hand and with few calls: this runs on every check, and njs compiles
@@ -329,4 +344,4 @@ function check(r) {
     return reply(r, 200, body, 'from version ' + logged(v) + ' (update offered: ' + newest.version + ')');
 }
 
-export default { check, signatureFor, compareVersions, qtArg, _i: { decode: decode, signedPart: signedPart, fields: fields, entry: entry, notesFor: notesFor, packageUrl: packageUrl, reply: reply, setting: setting } };
+export default { check, revision, signatureFor, compareVersions, qtArg, _i: { decode: decode, signedPart: signedPart, fields: fields, entry: entry, notesFor: notesFor, packageUrl: packageUrl, reply: reply, setting: setting } };

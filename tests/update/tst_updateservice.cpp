@@ -163,6 +163,19 @@ private:
         return reply;
     }
 
+    // The version offered to "cached" 1.0 once it is the expected one, or after 10 s.
+    QString offeredAfterReload(const QString &expected)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QString offered;
+        while ((offered = check("cached", "linux-x64", "en", "1.0").reply.value("Version").toString())
+                   != expected
+               && waited.elapsed() < 10000)
+            QTest::qWait(100);
+        return offered;
+    }
+
     bool startServer(QProcess *server, const QString &releases, int *updatePort, int *packagePort)
     {
         server->start(QStringLiteral(UPDATESERVER_PATH),
@@ -547,6 +560,54 @@ private slots:
                && waited.elapsed() < 20000)
             QTest::qWait(100);
         QCOMPARE(notes, QStringLiteral("Ten again."));
+    }
+
+    // Answers come from a cache in front of njs: a publish (and the reload after it) is seen by
+    // the very next check of the same address, well within the minute an answer is kept, and a
+    // refusal is never kept, so a wrong "verify" is refused even right after the right one.
+    void cachedAnswersFollowThePublishedManifest()
+    {
+        const Check before = check("cached", "linux-x64", "en", "1.0");
+        QVERIFY(!before.answered); // not published yet: 404, never kept
+        QCOMPARE(publish({ "--product", "cached", "--platform", "linux-x64", "--version", "1.1",
+                           "--notes-text", "en=One.", "--url", "http://x.invalid/tool.bin",
+                           path(QStringLiteral("tool.bin")) }),
+                 0);
+        QCOMPARE(offeredAfterReload(QStringLiteral("1.1")), QStringLiteral("1.1"));
+        QCOMPARE(check("cached", "linux-x64", "en", "1.0").reply.value("Version").toString(),
+                 QStringLiteral("1.1"));
+
+        m_serverErrors.clear();
+        QCOMPARE(publish({ "--product", "cached", "--platform", "linux-x64", "--version", "1.2",
+                           "--notes-text", "en=Two.", "--url", "http://x.invalid/tool.bin",
+                           path(QStringLiteral("tool.bin")) }),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the manifest changed; nginx reloads it"),
+                                 20000);
+        // nginx's new workers take over within moments (the old ones may still answer a
+        // connection or two with the old manifest meanwhile); a kept answer would last a minute.
+        QCOMPARE(offeredAfterReload(QStringLiteral("1.2")), QStringLiteral("1.2"));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(offeredAfterReload(QStringLiteral("1.2")), QStringLiteral("1.2"));
+
+        // The same address with "verify" altered, right after the answer to the right one.
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        const QString query = QStringLiteral("a=u&lang=en&pid=cached&platform=linux-x64&v=1.0");
+        const QString verify = md5Of((query + "&key=!#*Kelvane?$&").toLatin1());
+        const auto status = [&](const QString &signature) {
+            QScopedPointer<QNetworkReply> reply(get(
+                QUrl(QStringLiteral("http://127.0.0.1:%1/update?&%2&verify=%3")
+                         .arg(m_updatePort)
+                         .arg(query, signature)),
+                {}, &network));
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        };
+        QCOMPARE(status(verify), 200);
+        QCOMPARE(status(verify), 200);
+        QCOMPARE(status(verify.toUpper()), 403);
+        QCOMPARE(status(QString(verify).replace(0, 1, verify.at(0) == 'a' ? "b" : "a")), 403);
+        QCOMPARE(status(verify), 200);
     }
 
     // A manifest that turns bad while the service runs: it says so and goes on with the last

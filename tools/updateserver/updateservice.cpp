@@ -243,6 +243,8 @@ bool UpdateService::writeNginxConfig(QString *error)
         m_releases,
         QStringLiteral("--work"),
         work,
+        QStringLiteral("--check-cache"),
+        work + QStringLiteral("/check-cache"),
         QStringLiteral("--listen"),
         QStringLiteral("127.0.0.1:%1").arg(m_updatePort),
         QStringLiteral("--base-url"),
