@@ -20,6 +20,8 @@
 // Debian 12's, has no js_shared_dict_zone, which came with 0.8.0, and runs each request in a VM of
 // its own; the preloaded manifest is the one thing requests share, read-only.)
 
+import checkcache from 'checkcache.js';
+
 var crypto = require('crypto');
 
 var DEFAULT_SALT = '!#*%7?$&';
@@ -27,19 +29,11 @@ var DEFAULT_COMPANY = 'Kelvane';
 // What the default salt and company add after fields without "%".
 var DEFAULT_KEY_SUFFIX = '&key=!#*Kelvane?$&';
 
-// The manifest's digest, taken once per configuration (re)load as checkcache.js takes it: the
-// check cache keeps an answer only when the njs that gave it held the manifest its key names (a
-// worker of the last configuration may still answer during a reload).
-var REVISION = (function () {
-    try {
-        return crypto.createHash('md5').update(JSON.stringify(releases)).digest('hex');
-    } catch (e) {
-        return '';
-    }
-})();
-
+// The manifest's digest, as the check cache's key names it: the cache keeps an answer only when
+// the njs that gave it held the manifest its key names (a worker of the last configuration may
+// still answer during a reload).
 function revision(r) {
-    return REVISION;
+    return checkcache.revision(r);
 }
 
 // QString::arg(QString) as the updater uses it: the placeholders are "%", an optional "L" and
