@@ -20,8 +20,6 @@
 // Debian 12's, has no js_shared_dict_zone, which came with 0.8.0, and runs each request in a VM of
 // its own; the preloaded manifest is the one thing requests share, read-only.)
 
-import checkcache from 'checkcache.js';
-
 var crypto = require('crypto');
 
 var DEFAULT_SALT = '!#*%7?$&';
@@ -29,11 +27,39 @@ var DEFAULT_COMPANY = 'Kelvane';
 // What the default salt and company add after fields without "%".
 var DEFAULT_KEY_SUFFIX = '&key=!#*Kelvane?$&';
 
-// The manifest's digest, as the check cache's key names it: the cache keeps an answer only when
-// the njs that gave it held the manifest its key names (a worker of the last configuration may
-// still answer during a reload).
+// The manifest as canonical JSON: object keys sorted, no white space, as server/publish writes
+// its digest (JSON.stringify alone would follow the engine's key order).
+function canonical(value) {
+    if (value === null || typeof value !== 'object')
+        return JSON.stringify(value);
+    // Loops, not map(): the preloaded manifest's arrays do not have Array's methods in njs 0.7.
+    var parts = [];
+    if (Array.isArray(value)) {
+        for (var i = 0; i < value.length; i++)
+            parts.push(canonical(value[i]));
+        return '[' + parts.join(',') + ']';
+    }
+    var keys = Object.keys(value).sort();
+    for (var k = 0; k < keys.length; k++)
+        parts.push(JSON.stringify(keys[k]) + ':' + canonical(value[keys[k]]));
+    return '{' + parts.join(',') + '}';
+}
+
+// The manifest's revision, worked out once per configuration (re)load: the MD5 of its canonical
+// JSON, which server/publish also writes to manifest.revision for the check cache's key. The cache
+// keeps an answer only when the njs that gave it held the manifest its key names (a worker of the
+// last configuration may still answer during a reload, and a manifest edited by hand has a stale
+// manifest.revision). Empty, which keeps answers out of the cache, if it cannot be worked out.
+var REVISION = (function () {
+    try {
+        return crypto.createHash('md5').update(canonical(releases)).digest('hex');
+    } catch (e) {
+        return '';
+    }
+})();
+
 function revision(r) {
-    return checkcache.revision(r);
+    return REVISION;
 }
 
 // QString::arg(QString) as the updater uses it: the placeholders are "%", an optional "L" and
