@@ -1,6 +1,8 @@
 #include "controller/installhandoff.h"
 #include "update/updatemanager.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QtTest>
@@ -562,20 +564,53 @@ private slots:
         QCOMPARE(notes, QStringLiteral("Ten again."));
     }
 
-    // Answers come from a cache in front of njs: a publish (and the reload after it) is seen by
-    // the very next check of the same address, well within the minute an answer is kept, and a
-    // refusal is never kept, so a wrong "verify" is refused even right after the right one.
-    void cachedAnswersFollowThePublishedManifest()
+    // Answers come from a cache in front of njs: a publish, or an edit by hand that the service
+    // checks before its reload, is seen by the very next check of the same address, well within
+    // the minute an answer is kept; answers are then served from the cache; and a refusal is
+    // never kept, so a wrong "verify" is refused even right after the right one.
+    void cachedAnswersFollowTheManifest()
     {
-        const Check before = check("cached", "linux-x64", "en", "1.0");
-        QVERIFY(!before.answered); // not published yet: 404, never kept
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        const QString query = QStringLiteral("a=u&lang=en&pid=cached&platform=linux-x64&v=1.0");
+        const QString verify = md5Of((query + "&key=!#*Kelvane?$&").toLatin1());
+        struct Answer
+        {
+            int status = 0;
+            QByteArray cache; // HIT when nginx answered from the cache, without njs
+            QString version;
+            QString notes;
+        };
+        const auto ask = [&](const QString &signature) {
+            QScopedPointer<QNetworkReply> reply(get(
+                QUrl(QStringLiteral("http://127.0.0.1:%1/update?&%2&verify=%3")
+                         .arg(m_updatePort)
+                         .arg(query, signature)),
+                {}, &network));
+            const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+            return Answer { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                            reply->rawHeader("X-Update-Cache"), body.value("Version").toString(),
+                            body.value("What's News").toString() };
+        };
+        // Whether the cache serves these notes within 10 s (nginx's old workers may answer a
+        // connection or two just after a reload).
+        const auto servedFromTheCache = [&](const QString &notes) {
+            return QTest::qWaitFor(
+                [&] {
+                    const Answer answer = ask(verify);
+                    return answer.cache == "HIT" && answer.notes == notes;
+                },
+                10000);
+        };
+
+        QCOMPARE(ask(verify).status, 404); // not published yet: never kept
+        QCOMPARE(ask(verify).cache, QByteArray("MISS"));
         QCOMPARE(publish({ "--product", "cached", "--platform", "linux-x64", "--version", "1.1",
                            "--notes-text", "en=One.", "--url", "http://x.invalid/tool.bin",
                            path(QStringLiteral("tool.bin")) }),
                  0);
         QCOMPARE(offeredAfterReload(QStringLiteral("1.1")), QStringLiteral("1.1"));
-        QCOMPARE(check("cached", "linux-x64", "en", "1.0").reply.value("Version").toString(),
-                 QStringLiteral("1.1"));
+        QVERIFY(servedFromTheCache(QStringLiteral("One.")));
 
         m_serverErrors.clear();
         QCOMPARE(publish({ "--product", "cached", "--platform", "linux-x64", "--version", "1.2",
@@ -584,30 +619,26 @@ private slots:
                  0);
         QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the manifest changed; nginx reloads it"),
                                  20000);
-        // nginx's new workers take over within moments (the old ones may still answer a
-        // connection or two with the old manifest meanwhile); a kept answer would last a minute.
         QCOMPARE(offeredAfterReload(QStringLiteral("1.2")), QStringLiteral("1.2"));
         for (int i = 0; i < 5; ++i)
             QCOMPARE(offeredAfterReload(QStringLiteral("1.2")), QStringLiteral("1.2"));
+        QVERIFY(servedFromTheCache(QStringLiteral("Two.")));
+
+        // An edit by hand, with no publish to write the manifest's revision.
+        const QString manifest = m_releases + "/manifest.json";
+        QByteArray edited = readFile(manifest);
+        QVERIFY(edited.contains("\"Two.\""));
+        m_serverErrors.clear();
+        QVERIFY(writeFile(manifest, edited.replace("\"Two.\"", "\"Two, edited.\"")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the manifest changed; nginx reloads it"),
+                                 20000);
+        QVERIFY(servedFromTheCache(QStringLiteral("Two, edited.")));
 
         // The same address with "verify" altered, right after the answer to the right one.
-        QNetworkAccessManager network;
-        network.setProxy(QNetworkProxy::NoProxy);
-        const QString query = QStringLiteral("a=u&lang=en&pid=cached&platform=linux-x64&v=1.0");
-        const QString verify = md5Of((query + "&key=!#*Kelvane?$&").toLatin1());
-        const auto status = [&](const QString &signature) {
-            QScopedPointer<QNetworkReply> reply(get(
-                QUrl(QStringLiteral("http://127.0.0.1:%1/update?&%2&verify=%3")
-                         .arg(m_updatePort)
-                         .arg(query, signature)),
-                {}, &network));
-            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        };
-        QCOMPARE(status(verify), 200);
-        QCOMPARE(status(verify), 200);
-        QCOMPARE(status(verify.toUpper()), 403);
-        QCOMPARE(status(QString(verify).replace(0, 1, verify.at(0) == 'a' ? "b" : "a")), 403);
-        QCOMPARE(status(verify), 200);
+        QCOMPARE(ask(verify).status, 200);
+        QCOMPARE(ask(verify.toUpper()).status, 403);
+        QCOMPARE(ask(QString(verify).replace(0, 1, verify.at(0) == 'a' ? "b" : "a")).status, 403);
+        QCOMPARE(ask(verify).status, 200);
     }
 
     // A manifest that turns bad while the service runs: it says so and goes on with the last
