@@ -7,7 +7,10 @@
 #   RUNS=5 SECONDS_EACH=10 CONNECTIONS=128 bench/server.sh
 #
 # Prints checks per second, the static file's requests per second, their ratio (target: at least
-# 0.5) and the 99th percentile latency of the check (target: under 10 ms at 64 connections).
+# 0.5) and the 99th percentile latency of the check (target: under 10 ms at 64 connections). Every
+# check asks the same address, as the clients of one release do, so the check cache answers it;
+# the figures for checks the cache never answers (a flood of distinct addresses) come from a second
+# instance whose releases folder has no manifest.revision, so it keeps nothing.
 # nginx runs as in production (worker_processes auto), wrk with a thread per core; WORKERS and
 # THREADS change that. The figures are only comparable within one run: the two sides alternate.
 set -euo pipefail
@@ -28,9 +31,12 @@ done
 # Under /tmp, so nginx's worker (nobody, when run as root) reaches the files.
 work=$(mktemp -d /tmp/bench-server.XXXXXX)
 chmod 755 "$work"
-nginx_pid=''
+nginx_pids=()
 cleanup() {
-    [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+    local pid
+    for pid in "${nginx_pids[@]}"; do
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,31 +49,49 @@ printf 'untrusted comment: signature from minisign secret key\nRUQf6LRCGA9i5xxxx
 python3 server/publish "$work/releases" "$work/Setup.exe" --product bench --platform linux-x64 \
     --version 2.1.0 --notes-text en="Faster downloads and a new look." \
     --notes-text cn="下载更快，界面更新。" >/dev/null
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 server/nginx-config --standalone --foreground --workers "$workers" --connections 4096 \
-    --releases "$work/releases" --work "$work" --check-cache "$work/check-cache" \
-    --listen "127.0.0.1:$port" \
-    --error-log stderr >"$work/nginx.conf"
-nginx -p "$work/" -c "$work/nginx.conf" -e stderr 2>"$work/nginx.log" &
-nginx_pid=$!
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+# Starts nginx with the check cache for a releases folder, in a folder of its own, on a port.
+serve() {
+    mkdir -p "$work/$1"
+    python3 server/nginx-config --standalone --foreground --workers "$workers" --connections 4096 \
+        --releases "$2" --work "$work/$1" --check-cache "$work/$1/check-cache" \
+        --listen "127.0.0.1:$3" --error-log stderr >"$work/$1/nginx.conf"
+    nginx -p "$work/$1/" -c "$work/$1/nginx.conf" -e stderr 2>"$work/$1/nginx.log" &
+    nginx_pids+=($!)
+}
+port=$(free_port)
+serve cached "$work/releases" "$port"
+cp -a "$work/releases" "$work/releases-unkept"
+rm "$work/releases-unkept/manifest.revision"
+miss_port=$(free_port)
+serve unkept "$work/releases-unkept" "$miss_port"
 
 # The check exactly as the updater signs it (default salt and company), for an installed 1.0.0.
-check_url=$(python3 - "$port" <<'PY'
+check_url() {
+    python3 - "$1" <<'PY'
 import hashlib, sys
 query = 'a=u&lang=en&pid=bench&platform=linux-x64&v=1.0.0'
 verify = hashlib.md5((query + '&key=!#*Kelvane?$&').encode('latin-1')).hexdigest()
 print('http://127.0.0.1:%s/update?&%s&verify=%s' % (sys.argv[1], query, verify))
 PY
-)
+}
+check_url=$(check_url "$port")
+miss_url=$(check_url "$miss_port")
 md5=$(md5sum "$work/Setup.exe" | cut -d' ' -f1)
 static_url=http://127.0.0.1:$port/packages/$md5/Setup.exe
 
-for _ in $(seq 50); do
-    curl -sf -o /dev/null "$check_url" && break
-    sleep 0.1
+for url in "$check_url" "$miss_url"; do
+    for _ in $(seq 50); do
+        curl -sf -o /dev/null "$url" && break
+        sleep 0.1
+    done
+    curl -sf "$url" | grep -q '"NeedUpdate":1' ||
+        { echo "server.sh: the service does not answer $url:" >&2; cat "$work"/*/nginx.log >&2; exit 1; }
 done
-curl -sf "$check_url" | grep -q '"NeedUpdate":1' ||
-    { echo "server.sh: the service does not answer the check:" >&2; cat "$work/nginx.log" >&2; exit 1; }
+curl -sfI "$check_url" | grep -qi '^X-Update-Cache: HIT' ||
+    { echo "server.sh: the check cache keeps no answer" >&2; exit 1; }
 
 # "1.23ms" -> 1.23 (milliseconds)
 to_ms() {
@@ -85,7 +109,7 @@ load() {
 }
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
-checks=() statics=() check_p99=() static_p99=()
+checks=() statics=() check_p99=() static_p99=() misses=() miss_p99=()
 echo "server.sh: $runs rounds of ${seconds} s each way, $connections connections, $workers nginx" \
     "worker(s), $threads wrk thread(s), on 127.0.0.1:$port"
 for round in $(seq "$runs"); do
@@ -95,13 +119,18 @@ for round in $(seq "$runs"); do
     read -r crps cp99 errors < <(load "$check_url")
     checks+=("$crps") check_p99+=("$cp99")
     ((errors == 0)) || { echo "server.sh: $errors checks failed" >&2; exit 1; }
-    printf '  round %d: static %9.0f/s  p99 %6.2f ms   check %9.0f/s  p99 %6.2f ms\n' \
-        "$round" "$rps" "$p99" "$crps" "$cp99"
+    read -r mrps mp99 errors < <(load "$miss_url")
+    misses+=("$mrps") miss_p99+=("$mp99")
+    ((errors == 0)) || { echo "server.sh: $errors unkept checks failed" >&2; exit 1; }
+    printf '  round %d: static %7.0f/s p99 %5.2f ms  check %7.0f/s p99 %5.2f ms  unkept %7.0f/s p99 %5.2f ms\n' \
+        "$round" "$rps" "$p99" "$crps" "$cp99" "$mrps" "$mp99"
 done
 check=$(printf '%s\n' "${checks[@]}" | median)
 static=$(printf '%s\n' "${statics[@]}" | median)
 p99=$(printf '%s\n' "${check_p99[@]}" | median)
 sp99=$(printf '%s\n' "${static_p99[@]}" | median)
+miss=$(printf '%s\n' "${misses[@]}" | median)
+mp99=$(printf '%s\n' "${miss_p99[@]}" | median)
 ratio=$(awk -v c="$check" -v s="$static" 'BEGIN { printf "%.2f", c / s }')
 echo
 printf 'checks per second (median)        %9.0f\n' "$check"
@@ -109,3 +138,6 @@ printf 'static file per second (median)   %9.0f\n' "$static"
 printf 'ratio check / static              %9s   (target >= 0.5)\n' "$ratio"
 printf 'check p99 latency (median)        %9s ms (target < 10 ms at 64 connections)\n' "$p99"
 printf 'static p99 latency (median)       %9s ms\n' "$sp99"
+printf 'checks never kept, per second     %9.0f   (ratio %s; a flood of distinct addresses)\n' \
+    "$miss" "$(awk -v c="$miss" -v s="$static" 'BEGIN { printf "%.2f", c / s }')"
+printf 'checks never kept, p99 latency    %9s ms\n' "$mp99"
