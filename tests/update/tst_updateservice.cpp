@@ -653,6 +653,11 @@ private slots:
             << manifestOf({ release("9.0").toVariantMap() }, QStringLiteral("demo"),
                           QStringLiteral("win-x64"), QStringLiteral("md5"))
             << "\"md5\" must be 32 lower-case hex digits";
+        QTest::newRow("half of a surrogate pair")
+            << manifestOf({ release("9.0").toVariantMap() }, QStringLiteral("demo"),
+                          QStringLiteral("win-x64"))
+                   .replace("Setup.exe\"", "Setup\\ud800.exe\"")
+            << "is no character";
     }
 
     void malformedManifestAtRunTime()
