@@ -283,7 +283,9 @@ function packageUrl(r, release) {
     var base = setting(r, 'update_base_url', '');
     if (!base)
         base = r.variables.scheme + '://' + r.variables.http_host + '/';
-    return base + release.file;
+    // Each step of the path as a URL component, so a name with "#", "%" or a space
+    // reaches the same file.
+    return base + release.file.split('/').map(encodeURIComponent).join('/');
 }
 
 // The decoded query as the updater builds it: "&", the signed fields (and "&history=1"), then

@@ -165,23 +165,24 @@ private:
         return reply;
     }
 
-    // The version offered to "cached" 1.0 once it is the expected one, or after 10 s.
-    QString offeredAfterReload(const QString &expected)
+    // The version offered to pid 1.0 once it is the expected one, or after 10 s.
+    QString offeredAfterReload(const QString &expected, const QString &pid = QStringLiteral("cached"))
     {
         QElapsedTimer waited;
         waited.start();
         QString offered;
-        while ((offered = check("cached", "linux-x64", "en", "1.0").reply.value("Version").toString())
+        while ((offered = check(pid, "linux-x64", "en", "1.0").reply.value("Version").toString())
                    != expected
                && waited.elapsed() < 10000)
             QTest::qWait(100);
         return offered;
     }
 
-    bool startServer(QProcess *server, const QString &releases, int *updatePort, int *packagePort)
+    bool startServer(QProcess *server, const QString &releases, int *updatePort, int *packagePort,
+                     const QStringList &options = {})
     {
         server->start(QStringLiteral(UPDATESERVER_PATH),
-                      { QStringLiteral("--releases"), releases });
+                      QStringList { QStringLiteral("--releases"), releases } + options);
         if (!server->waitForStarted())
             return false;
         while (!server->canReadLine() && server->waitForReadyRead(20000)) { }
@@ -444,6 +445,48 @@ private slots:
         QCOMPARE(QString::fromUtf8(minisig->readAll()), signature21);
     }
 
+    // A package whose name an address must escape ("#", "%", a space) is offered at an address that reaches it,
+    // whether published into a releases folder or served from a config.
+    void packageNamedWithUrlCharacters()
+    {
+        const QString name = QStringLiteral("Set up #1%41.exe");
+        QVERIFY(QDir().mkpath(path(QStringLiteral("odd"))));
+        const QString package = path(QStringLiteral("odd/") + name);
+        QVERIFY(writeFile(package, m_packageMsi));
+        QCOMPARE(publish({ "--product", "odd", "--platform", "linux-x64", "--version", "2.0",
+                           "--notes-text", "en=Odd.", package }),
+                 0);
+        QCOMPARE(offeredAfterReload(QStringLiteral("2.0"), QStringLiteral("odd")),
+                 QStringLiteral("2.0"));
+        const Check result = check("odd", "linux-x64", "en", "1.0");
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        // Asked again while an old worker of the reload closes the connection it took.
+        QByteArray fetched;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QScopedPointer<QNetworkReply> reply(
+                    get(QUrl(result.reply.value("DownloadURL").toString()), {}, &network));
+                fetched = reply->readAll();
+                return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+            },
+            10000));
+        QCOMPARE(fetched, m_packageMsi);
+
+        const QString config = path(QStringLiteral("odd/config.json"));
+        QVERIFY(writeFile(config,
+                          QJsonDocument(QJsonObject { { "version", "1.0" }, { "package", name } })
+                              .toJson()));
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QStringLiteral(UPDATESERVER_PATH), { QStringLiteral("--config"), config });
+        QVERIFY(server.waitForStarted());
+        while (!server.canReadLine() && server.waitForReadyRead(20000)) { }
+        QVERIFY(server.readLine().startsWith("listening "));
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+    }
+
     // What a CDN may keep: answers for a minute, packages for good, refusals never.
     void cacheHeaders()
     {
@@ -494,17 +537,10 @@ private slots:
         QFETCH(QString, lang);
         QProcess server;
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QStringLiteral(UPDATESERVER_PATH),
-                     { QStringLiteral("--releases"), m_releases, QStringLiteral("--salt"), salt,
-                       QStringLiteral("--company"), company });
         int updatePort = 0;
-        QVERIFY(server.waitForStarted());
-        while (!server.canReadLine() && server.waitForReadyRead(20000)) { }
-        const QRegularExpressionMatch ports
-            = QRegularExpression(QStringLiteral("^listening update-port=(\\d+)"))
-                  .match(QString::fromUtf8(server.readLine()));
-        QVERIFY(ports.hasMatch());
-        updatePort = ports.captured(1).toInt();
+        int packagePort = 0;
+        QVERIFY(startServer(&server, m_releases, &updatePort, &packagePort,
+                            { QStringLiteral("--salt"), salt, QStringLiteral("--company"), company }));
         const Check same = check("demo", "win-x64", lang, "1.0.0", false, {}, salt, company,
                                  updatePort);
         QVERIFY2(same.offered, qPrintable(same.error));
@@ -513,6 +549,42 @@ private slots:
         QVERIFY(other.error.endsWith("server replied: Forbidden"));
         server.terminate();
         QVERIFY(server.waitForFinished(10000));
+    }
+
+    void configValuesCannotAddDirectives_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("listen with a directive after it") << "--listen"
+                                                          << "8080; include /etc/shadow";
+        QTest::newRow("listen opening a block") << "--listen"
+                                                << "8080 { ";
+        QTest::newRow("listen over two lines") << "--listen"
+                                               << "8080\nlocation";
+        QTest::newRow("server name with a directive") << "--server-name"
+                                                      << "a.example; root /";
+        QTest::newRow("server name with a variable") << "--server-name"
+                                                     << "$host";
+        QTest::newRow("workers with a directive") << "--workers"
+                                                  << "1; user root";
+        QTest::newRow("error level with a directive") << "--error-level"
+                                                      << "warn; daemon on";
+    }
+
+    // nginx-config writes these values as bare words: one that would end the directive or
+    // open a block is refused with the option it came from, and nothing is written.
+    void configValuesCannotAddDirectives()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, value);
+        QProcess config;
+        config.start(QStringLiteral("python3"),
+                     { QStringLiteral(UPDATER_SERVICE_DIR "/nginx-config"), "--standalone",
+                       "--work", path("work"), "--releases", m_releases, option, value });
+        QVERIFY(config.waitForFinished(20000));
+        QCOMPARE(config.exitCode(), 2);
+        QCOMPARE(config.readAllStandardOutput(), QByteArray());
+        QVERIFY(config.readAllStandardError().contains("argument " + option.toUtf8()));
     }
 
     void unknownProductOrPlatform_data()

@@ -127,11 +127,11 @@ bool UpdateService::start(const Options &options, QString *error)
     m_servedManifest = readAll(manifestPath(m_releases));
 
     const int attempts = m_options.updatePort == 0 || m_options.packagePort == 0 ? StartAttempts : 1;
-    bool started = false;
-    for (int attempt = 1; attempt <= attempts && !started; ++attempt)
-        started = startOnce(error);
-    if (!started)
-        return false;
+    for (int attempt = 1; !startOnce(error); ++attempt) {
+        // Only a free port taken by another program before nginx bound it is worth another try.
+        if (attempt == attempts || !error->contains(QLatin1String("Address already in use")))
+            return false;
+    }
     m_watcher.addPath(m_releases);
     m_watcher.addPath(manifestPath(m_releases));
     m_poll.start();
@@ -284,8 +284,12 @@ bool UpdateService::startOnce(QString *error)
     }
     if (!writeNginxConfig(error))
         return false;
-    const QString nginx = QStandardPaths::findExecutable(
-        QStringLiteral("nginx"), { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin") });
+    // The one on PATH first, as bench/server.sh runs it; Debian's is in /usr/sbin, which a
+    // user's PATH often lacks.
+    QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"));
+    if (nginx.isEmpty())
+        nginx = QStandardPaths::findExecutable(
+            QStringLiteral("nginx"), { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin") });
     if (nginx.isEmpty()) {
         *error = QStringLiteral("nginx is not installed");
         return false;
@@ -302,7 +306,8 @@ bool UpdateService::startOnce(QString *error)
     }
     // Any answer means nginx runs, and so the njs module loaded; "/" is not logged as a check.
     QUrl root(QStringLiteral("http://127.0.0.1:%1/").arg(m_updatePort));
-    QUrl package(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_packagePort).arg(m_packageProbe));
+    QUrl package(QStringLiteral("http://127.0.0.1:%1").arg(m_packagePort));
+    package.setPath(QLatin1Char('/') + m_packageProbe); // "#", "%" and spaces as themselves
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < ReadyTimeout) {
