@@ -1,7 +1,5 @@
 #include "minisignverifier.h"
 
-#include <QFile>
-
 #include <algorithm>
 
 #include <sodium.h>
@@ -199,38 +197,4 @@ bool MinisignVerifier::verifyContent(QByteArrayView content, const PublicKey &ke
                                          : reinterpret_cast<const unsigned char *>(content.data());
     return !m_prehashed && key.id == m_keyId && verifyDetached(data, content.size(), key)
         && verifyTrustedComment(key);
-}
-
-bool MinisignVerifier::verifyFile(const QString &path, const PublicKey &key, QString *error)
-{
-    if (!key.isValid() || key.id != m_keyId) {
-        setError(error,
-                 QStringLiteral("the signature was made by key %1, not by the key given")
-                     .arg(keyIdText(m_keyId)));
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        setError(error, QStringLiteral("cannot open \"%1\": %2").arg(path, file.errorString()));
-        return false;
-    }
-    bool good = false;
-    if (m_prehashed) {
-        beginContent();
-        QByteArray block(1024 * 1024, Qt::Uninitialized);
-        qint64 got = 0;
-        while ((got = file.read(block.data(), block.size())) > 0)
-            addContent(QByteArrayView(block.constData(), got));
-        good = got == 0 && finishContent(key);
-    } else {
-        // The legacy form signs the bytes themselves; a mapping keeps them out of our own heap.
-        const qint64 size = file.size();
-        const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-        static const unsigned char empty = 0;
-        good = (size == 0 || mapped) && verifyDetached(mapped ? mapped : &empty, size, key)
-            && verifyTrustedComment(key);
-    }
-    if (!good)
-        setError(error, QStringLiteral("the signature does not match \"%1\"").arg(path));
-    return good;
 }

@@ -54,16 +54,12 @@ public:
     bool verifyTrustedComment(const PublicKey &key) const;
 
     // The signature over content fed in pieces; prehashed form only (the legacy form signs the
-    // bytes themselves and needs them whole: use verifyFile).
+    // bytes themselves and needs them whole: use verifyContent).
     void beginContent();
     void addContent(QByteArrayView data);
     bool finishContent(const PublicKey &key);
     // The legacy form's check over the whole content at once.
     bool verifyContent(QByteArrayView content, const PublicKey &key) const;
-
-    // The whole check of a file by key: the key id, the signature over the file and the global
-    // signature. False, with the reason in *error, when any fails.
-    bool verifyFile(const QString &path, const PublicKey &key, QString *error = nullptr);
 
 private:
     bool verifyDetached(const unsigned char *message, qint64 size, const PublicKey &key) const;

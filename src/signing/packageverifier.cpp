@@ -75,6 +75,21 @@ bool hashBoth(QFile &file, QCryptographicHash &md5, MinisignVerifier &verifier)
     return got == 0;
 }
 
+// The legacy signature covers the bytes themselves, so both checks run over one mapping of the
+// file already open: what was signed is what was hashed. False when the file cannot be mapped.
+bool hashMapped(QFile &file, QCryptographicHash &md5, const MinisignVerifier &verifier,
+                const MinisignVerifier::PublicKey &key, bool *signatureHolds)
+{
+    const qint64 size = file.size();
+    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (size > 0 && !mapped)
+        return false;
+    const QByteArrayView content(reinterpret_cast<const char *>(mapped), size);
+    md5.addData(content);
+    *signatureHolds = verifier.verifyContent(content, key);
+    return true;
+}
+
 bool hashMd5(QFile &file, QCryptographicHash &md5)
 {
     QByteArray block(BlockSize, Qt::Uninitialized);
@@ -100,7 +115,10 @@ PackageVerifier::Outcome PackageVerifier::check(const QString &path, const QStri
     }
     QCryptographicHash md5(QCryptographicHash::Md5);
     const bool streamed = verifier && verifier->isPrehashed();
-    const bool read = streamed ? hashBoth(file, md5, *verifier) : hashMd5(file, md5);
+    bool legacySignatureHolds = false;
+    const bool read = streamed ? hashBoth(file, md5, *verifier)
+        : verifier             ? hashMapped(file, md5, *verifier, key, &legacySignatureHolds)
+                               : hashMd5(file, md5);
     if (!read) {
         reason = QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString());
         return DigestWrong;
@@ -112,14 +130,9 @@ PackageVerifier::Outcome PackageVerifier::check(const QString &path, const QStri
         reason = QStringLiteral("the digest %1 is not the expected %2").arg(digest, expectedMd5);
         return DigestWrong;
     }
-    if (!verifier)
+    if (!verifier || (streamed ? verifier->finishContent(key) : legacySignatureHolds))
         return Verified;
-    if (streamed) {
-        if (verifier->finishContent(key))
-            return Verified;
-        reason = QStringLiteral("the signature by key %1 does not match \"%2\"")
-                     .arg(MinisignVerifier::keyIdText(verifier->keyId()), path);
-        return SignatureWrong;
-    }
-    return verifier->verifyFile(path, key, &reason) ? Verified : SignatureWrong;
+    reason = QStringLiteral("the signature by key %1 does not match \"%2\"")
+                 .arg(MinisignVerifier::keyIdText(verifier->keyId()), path);
+    return SignatureWrong;
 }

@@ -5,8 +5,9 @@
 #include <QString>
 
 // The whole check of a downloaded package: its MD5 digest and, when a signature is given, the
-// publisher's signature. The file is read once; the signature's BLAKE2b digest runs on a second
-// thread beside the MD5, so the check takes about as long as the digest alone.
+// publisher's signature. The file is opened once and both checks cover the same bytes: the
+// prehashed signature's BLAKE2b digest runs on a second thread beside the MD5 (so the check takes
+// about as long as the digest alone), the legacy one reads a mapping of the open file.
 class PackageVerifier
 {
 public:

@@ -14,6 +14,12 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString md5Of(const QByteArray &content)
 {
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
@@ -48,8 +54,8 @@ private slots:
     void publicKey();
     void malformedSignature_data();
     void malformedSignature();
-    void verifyFile_data();
-    void verifyFile();
+    void signatureOverFile_data();
+    void signatureOverFile();
     void packageCheck_data();
     void packageCheck();
 };
@@ -135,7 +141,7 @@ void tst_MinisignVerifier::malformedSignature()
     QVERIFY(verifier.keyId().isEmpty());
 }
 
-void tst_MinisignVerifier::verifyFile_data()
+void tst_MinisignVerifier::signatureOverFile_data()
 {
     QTest::addColumn<bool>("legacy");
     QTest::addColumn<QString>("signer");
@@ -159,7 +165,7 @@ void tst_MinisignVerifier::verifyFile_data()
     }
 }
 
-void tst_MinisignVerifier::verifyFile()
+void tst_MinisignVerifier::signatureOverFile()
 {
     QFETCH(bool, legacy);
     QFETCH(QString, signer);
@@ -191,7 +197,9 @@ void tst_MinisignVerifier::verifyFile()
     const MinisignVerifier::PublicKey found = verifier.keyFor({ other, key });
     QCOMPARE(found.text, signer == "vendor" ? m_key : m_otherKey);
     QString error;
-    QCOMPARE(verifier.verifyFile(file, key, &error), verified);
+    const PackageVerifier::Outcome outcome
+        = PackageVerifier::check(file, md5Of(readFile(file)), &verifier, key, nullptr, &error);
+    QCOMPARE(outcome, verified ? PackageVerifier::Verified : PackageVerifier::SignatureWrong);
     QCOMPARE(error.isEmpty(), verified);
     QCOMPARE(verifier.verifyTrustedComment(key),
              signer == "vendor" && change != "comment" && change != "flipped");
