@@ -2,6 +2,7 @@
 
 #include "diagnostics/crashtracescope.h"
 #include "hostlink/jsontext.h"
+#include "update/versionupdate.h"
 #include "update/workingfolder.h"
 
 #include <QCoreApplication>
@@ -50,14 +51,11 @@ bool isSameOrInside(const QString &path, const QString &folder)
 QString InstallHandoff::getInstallPackagePath(const QVariantHash &info)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::getInstallPackagePath"));
-    const QString name
-        = info.value(QStringLiteral("LanchApplication")).toString().remove(QStringLiteral(".exe"))
-        + info.value(QStringLiteral("Version")).toString();
-    const QString folder = WorkingFolder::path();
-    if (folder.isEmpty())
-        return {};
-    const QString path = QStringLiteral("%1/%2%3").arg(folder, name, QStringLiteral(".exe"));
-    qDebug() << "安装包下载地址" << path;
+    // The download's own path, so what is checked and started is the file that was downloaded,
+    // and a name that would lead out of the temporary folder gives no path at all.
+    const QString path = VersionUpdate::packagePath(info);
+    if (!path.isEmpty())
+        qDebug() << "安装包下载地址" << path;
     return path;
 }
 

@@ -538,11 +538,6 @@ QString MainWindow::getInstallPackagePath(const QVariantHash &info) const
     return InstallHandoff::getInstallPackagePath(info);
 }
 
-bool MainWindow::checkMd5(const QString &path, const QString &fileMd5)
-{
-    return InstallHandoff::checkMd5(path, fileMd5);
-}
-
 PackageVerifier::Outcome MainWindow::checkPackage(const QString &path, const QVariantHash &info)
 {
     m_packageSignature.clear();

@@ -60,7 +60,6 @@ private slots:
     void onUpdateInfo(bool flag, const QVariantHash &vHash);
     void onReplyUnreadable(const QString &reason);
     void onInstallation();
-    bool checkMd5(const QString &path, const QString &fileMd5);
 
 private:
     friend class tst_MainWindow;

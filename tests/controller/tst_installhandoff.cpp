@@ -77,6 +77,10 @@ private slots:
                                             << "2.1.0.5"
                                             << "Tool2.1.0.5.exe";
         QTest::newRow("keys missing") << QString() << QString() << ".exe";
+        QTest::newRow("a path in the name: none") << "..\\..\\Startup\\App.exe"
+                                                  << "5.0.1" << QString();
+        QTest::newRow("a path in the version: none") << "App.exe"
+                                                     << "/../../x" << QString();
     }
 
     void getInstallPackagePath()
@@ -90,7 +94,7 @@ private slots:
         if (!version.isNull())
             info.insert(QStringLiteral("Version"), version);
         QCOMPARE(InstallHandoff::getInstallPackagePath(info),
-                 WorkingFolder::path() + u'/' + fileName);
+                 fileName.isNull() ? QString() : WorkingFolder::path() + u'/' + fileName);
     }
 
     void checkMd5_data()
