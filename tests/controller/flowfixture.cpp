@@ -65,12 +65,6 @@ void FlowFixture::closeDialogs()
     }
 }
 
-bool FlowFixture::writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 bool FlowFixture::writeConfig(const QString &name, const QJsonObject &extra) const
 {
     QJsonObject config { { QStringLiteral("version"), kOffered },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testfiles.h"
 #include "updateserverprocess.h"
 
 #include "app/processmode.h"
@@ -30,7 +31,6 @@ protected:
     // Dialogs left open by a failed test must not be pressed by the next one.
     static void closeDialogs();
 
-    static bool writeFile(const QString &path, const QByteArray &content);
     // The config <name> offering the release, with extra's keys added or replaced.
     bool writeConfig(const QString &name, const QJsonObject &extra) const;
     QVariantMap updateCommand(const QString &server,

@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "controller/installhandoff.h"
 #include "update/workingfolder.h"
 
@@ -15,17 +16,6 @@ QVariantMap decodeBase64Json(const QString &text)
     return QJsonDocument::fromJson(QByteArray::fromBase64(text.toLatin1())).object().toVariantMap();
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class tst_InstallHandoff : public QObject

@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "faultserver.h"
 #include "hostlink/pluginhelp.h"
 #include "nginxserver.h"
@@ -14,7 +15,6 @@ using Step = FaultServer::Step;
 using Action = FaultServer::Action;
 
 namespace {
-
 constexpr qint64 cut = 1024 * 1024;
 const QByteArray workerMarker = "BulkFetchPlugin";
 
@@ -25,12 +25,6 @@ QByteArray makePayload()
     for (char &byte : bytes)
         byte = char(generator.generate());
     return bytes;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QList<qint64> ourWorkers()

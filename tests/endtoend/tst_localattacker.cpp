@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "updateserverprocess.h"
 #include "xsession.h"
 
@@ -16,13 +17,6 @@
 #include <unistd.h>
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(content) == content.size();
-}
-
 // A package that records the digest of the bytes that ran, and as whom they ran.
 QByteArray packageScript(const QByteArray &who)
 {

@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "minisignfixture.h"
 
 #include "signing/minisignverifier.h"
@@ -8,18 +9,6 @@
 #include <QtTest>
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString md5Of(const QByteArray &content)
 {
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());

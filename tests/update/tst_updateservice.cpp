@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "controller/installhandoff.h"
 #include "update/updatemanager.h"
 
@@ -29,17 +30,10 @@ QByteArray bytes(int size, int seed)
     return data;
 }
 
-bool writeFile(const QString &path, const QByteArray &data)
+// nginx's workers run as nobody when the tests run as root.
+bool writeReadable(const QString &path, const QByteArray &data)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size()
-        && file.setPermissions(worldReadable);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return writeFile(path, data) && QFile::setPermissions(path, worldReadable);
 }
 
 QString md5Of(const QByteArray &data)
@@ -206,11 +200,11 @@ private slots:
         m_releases = path(QStringLiteral("releases"));
         QVERIFY(QDir().mkpath(path(QStringLiteral("v20"))));
         QVERIFY(QDir().mkpath(path(QStringLiteral("v21"))));
-        QVERIFY(writeFile(path(QStringLiteral("v20/Setup.exe")), m_package20));
-        QVERIFY(writeFile(path(QStringLiteral("v21/Setup.exe")), m_package21));
-        QVERIFY(writeFile(path(QStringLiteral("v21/Setup.exe.minisig")), signature21.toUtf8()));
-        QVERIFY(writeFile(path(QStringLiteral("Setup.msi")), m_packageMsi));
-        QVERIFY(writeFile(path(QStringLiteral("tool.bin")), bytes(100, 4)));
+        QVERIFY(writeReadable(path(QStringLiteral("v20/Setup.exe")), m_package20));
+        QVERIFY(writeReadable(path(QStringLiteral("v21/Setup.exe")), m_package21));
+        QVERIFY(writeReadable(path(QStringLiteral("v21/Setup.exe.minisig")), signature21.toUtf8()));
+        QVERIFY(writeReadable(path(QStringLiteral("Setup.msi")), m_packageMsi));
+        QVERIFY(writeReadable(path(QStringLiteral("tool.bin")), bytes(100, 4)));
 
         const QStringList demo { QStringLiteral("--product"), QStringLiteral("demo"),
                                  QStringLiteral("--platform"), QStringLiteral("win-x64") };
@@ -437,7 +431,7 @@ private slots:
         QCOMPARE(part->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
         QByteArray resumed = m_package21.left(100000) + part->readAll();
         const QString saved = path(QStringLiteral("Setup2.1.0.exe"));
-        QVERIFY(writeFile(saved, resumed));
+        QVERIFY(writeReadable(saved, resumed));
         QVERIFY(InstallHandoff::checkMd5(saved, result.reply.value("MD5").toString()));
         QCOMPARE(whole->readAll(), m_package21);
 
@@ -452,7 +446,7 @@ private slots:
         const QString name = QStringLiteral("Set up #1%41.exe");
         QVERIFY(QDir().mkpath(path(QStringLiteral("odd"))));
         const QString package = path(QStringLiteral("odd/") + name);
-        QVERIFY(writeFile(package, m_packageMsi));
+        QVERIFY(writeReadable(package, m_packageMsi));
         QCOMPARE(publish({ "--product", "odd", "--platform", "linux-x64", "--version", "2.0",
                            "--notes-text", "en=Odd.", package }),
                  0);
@@ -474,7 +468,7 @@ private slots:
         QCOMPARE(fetched, m_packageMsi);
 
         const QString config = path(QStringLiteral("odd/config.json"));
-        QVERIFY(writeFile(config,
+        QVERIFY(writeReadable(config,
                           QJsonDocument(QJsonObject { { "version", "1.0" }, { "package", name } })
                               .toJson()));
         QProcess server;
@@ -701,7 +695,7 @@ private slots:
         QByteArray edited = readFile(manifest);
         QVERIFY(edited.contains("\"Two.\""));
         m_serverErrors.clear();
-        QVERIFY(writeFile(manifest, edited.replace("\"Two.\"", "\"Two, edited.\"")));
+        QVERIFY(writeReadable(manifest, edited.replace("\"Two.\"", "\"Two, edited.\"")));
         QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the manifest changed; nginx reloads it"),
                                  20000);
         QVERIFY(servedFromTheCache(QStringLiteral("Two, edited.")));
@@ -739,7 +733,7 @@ private slots:
         const QString file = m_releases + "/manifest.json";
         const QByteArray good = readFile(file);
         m_serverErrors.clear();
-        QVERIFY(writeFile(file, manifest));
+        QVERIFY(writeReadable(file, manifest));
         QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the last good one is still served"),
                                  20000);
         QVERIFY2(m_serverErrors.contains(reason.toUtf8()), m_serverErrors.constData());
@@ -748,7 +742,7 @@ private slots:
         QCOMPARE(during.reply.value("Version").toString(), QStringLiteral("2.1.0"));
 
         m_serverErrors.clear();
-        QVERIFY(writeFile(file, good));
+        QVERIFY(writeReadable(file, good));
         QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the manifest changed; nginx reloads it"),
                                  20000);
         QVERIFY(check("demo", "win-x64", "en", "1.0.0").offered);
@@ -774,7 +768,7 @@ private slots:
         QTemporaryDir releases;
         QVERIFY(releases.isValid());
         if (!manifest.isEmpty())
-            QVERIFY(writeFile(releases.filePath("manifest.json"), manifest));
+            QVERIFY(writeReadable(releases.filePath("manifest.json"), manifest));
         QProcess server;
         server.start(QStringLiteral(UPDATESERVER_PATH),
                      { QStringLiteral("--releases"), releases.path() });
