@@ -8,6 +8,7 @@ set -euo pipefail
 build=$1
 source=$2
 driver=$source/tools/demo/dialog-driver.sh
+source "$source/tools/demo/common.sh"
 work=$(mktemp -d /tmp/minimal-host-test.XXXXXX)
 host=$work/host
 started=()
@@ -17,30 +18,13 @@ fail() {
     [[ -f $host/host.log ]] && sed 's/^/  host.log: /' "$host/host.log" >&2
     exit 1
 }
-ours() {
-    local pid exe
-    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-        exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
-        [[ $exe == "$work"/* ]] && echo "$pid"
-    done
-    return 0
-}
 cleanup() {
     local pid
-    for pid in "${started[@]}" $(ours); do kill "$pid" 2>/dev/null || true; done
+    for pid in "${started[@]}" $(processes_under "$work"); do kill "$pid" 2>/dev/null || true; done
     sleep 0.5
-    for pid in "${started[@]}" $(ours); do kill -9 "$pid" 2>/dev/null || true; done
+    for pid in "${started[@]}" $(processes_under "$work"); do kill -9 "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.2
-    done
-}
-
 cmake --install "$build" --prefix "$work/install" >/dev/null
 mkdir -p "$host" "$work/tmp" "$work/cache" "$work/config" "$work/server"
 export XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config TMPDIR=$work/tmp
@@ -48,12 +32,8 @@ export UPDATER_DEMO_INSTALL_DIR=$host QT_QPA_PLATFORM=xcb
 cp "$build/bin/minimal-host" "$host/"
 echo 1.0.0 >"$host/version"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-started+=($!)
-numbered() { grep -qE '^[0-9]+$' "$work/display"; }
-wait_for 20 numbered || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb "$work/display" "$work/xvfb.log" || fail "Xvfb did not start"
+started+=("$xvfb_pid")
 
 # The update service with DemoSetup as version 2.0.0 of "myapp" on linux-x64.
 cp "$build/bin/DemoSetup" "$work/server/DemoSetup"

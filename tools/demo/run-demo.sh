@@ -23,6 +23,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 driver=$here/dialog-driver.sh
+source "$here/common.sh"
 usage() { sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; }
 install='' bin='' out='' headless=0 check_only=0
 while [[ $# -gt 0 ]]; do
@@ -59,8 +60,8 @@ fi
 }
 [[ -n $out ]] || { out=$(mktemp -d /tmp/updater-demo.XXXXXX) && touch "$out/$marker"; }
 
-# Everything the run writes stays in the output folder: logs, settings, the downloaded package
-# and the launcher's copy.
+# What the run writes stays in the output folder (logs, settings, the downloaded package and the
+# launcher's copy), but for the served package below.
 home=$out/home
 host=$out/host
 export XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
@@ -86,16 +87,9 @@ fail() {
     exit 1
 }
 
-# Processes started here, and those started on their behalf (the updater, its worker, the
-# launcher, the host started again), found by the executables they run.
+# Processes started here, and those started on their behalf.
 started=()
-ours() {
-    local exe pid
-    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-        exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
-        case $exe in "$install"/* | "$host"/* | "$TMPDIR"/*) echo "$pid" ;; esac
-    done
-}
+ours() { processes_under "$install" "$host" "$TMPDIR"; }
 # The milestones of the road, each with the time of the log line that shows it.
 milestone() {
     local label=$1 pattern=$2 line
@@ -171,16 +165,6 @@ set_public_key() {
         }' "$ini" >"$ini.new" && mv "$ini.new" "$ini"
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.2
-    done
-}
-
 # Prefixes each line of a process's output with the time, into a log file of the output folder.
 timestamped() { while IFS= read -r line; do echo "$(stamp) $line"; done; }
 
@@ -194,15 +178,8 @@ if ((headless)) || ! display_usable; then
     for tool in Xvfb xdotool import; do
         command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
     done
-    # Xvfb picks a free display number and writes it to the file once it serves. -noreset: a
-    # server resetting as its last client leaves refuses the next one, such as the host started
-    # again right after the first updater ended.
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$out/xvfb.display" \
-        >"$out/xvfb.log" 2>&1 &
-    started+=($!)
-    numbered() { grep -qE '^[0-9]+$' "$out/xvfb.display"; }
-    wait_for 20 numbered || fail "Xvfb did not start (see xvfb.log)"
-    export DISPLAY=:$(cat "$out/xvfb.display")
+    start_xvfb "$out/xvfb.display" "$out/xvfb.log" || fail "Xvfb did not start (see xvfb.log)"
+    started+=("$xvfb_pid")
     wait_for 20 display_usable || fail "Xvfb on $DISPLAY does not answer (see xvfb.log)"
     note "no display in use: dialogs are clicked on Xvfb $DISPLAY"
 else
