@@ -21,7 +21,7 @@ demo_packages=(
     imagemagick
     # the update service: nginx with its JavaScript module; publish and nginx-config (Python)
     nginx-light libnginx-mod-http-js python3
-    # the demo signs its package
+    # the demo signs its package, the tests make publisher keys and signatures
     minisign
 )
 # Everything else the tests, benchmarks and checks use.
@@ -32,8 +32,6 @@ other_packages=(
     curl wrk
     # throwaway TLS certificates for the update-check tests
     openssl
-    # minisign makes the tests' publisher keys and signatures
-    minisign
     # the Windows platform layer, cross-compiled and run under wine
     g++-mingw-w64-x86-64 wine64
 )

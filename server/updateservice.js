@@ -198,14 +198,14 @@ function notesFor(notes, lang, fallback) {
     return '';
 }
 
-// The type (default_type) and Cache-Control come from the location's configuration, which is
-// cheaper than setting them here.
 // A text from the query for the one-line outcome: control characters escaped.
 function logged(text) {
     var quoted = JSON.stringify(text);
     return quoted.substring(1, quoted.length - 1);
 }
 
+// The type (default_type) and Cache-Control come from the location's configuration, which is
+// cheaper than setting them here.
 function reply(r, status, body, outcome) {
     setOutcome(r, status + ' for /update ' + outcome);
     r.return(status, JSON.stringify(body) + '\n');
@@ -366,4 +366,4 @@ function check(r) {
     return reply(r, 200, body, 'from version ' + logged(v) + ' (update offered: ' + newest.version + ')');
 }
 
-export default { check, revision, signatureFor, compareVersions, qtArg, _i: { decode: decode, signedPart: signedPart, fields: fields, entry: entry, notesFor: notesFor, packageUrl: packageUrl, reply: reply, setting: setting } };
+export default { check, revision };
