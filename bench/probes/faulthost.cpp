@@ -17,7 +17,7 @@
 
 namespace {
 
-// Resident memory once it has stopped growing for a second.
+// Resident memory once it has stayed within 256 KiB for a second (waiting 30 s at the most).
 qint64 settledRssKib(const QString &pid)
 {
     qint64 last = procStatusKib(pid, "VmRSS");

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QStandardPaths>
@@ -120,9 +121,7 @@ bool UpdateService::start(const Options &options, QString *error)
         m_releases = QFileInfo(m_options.releasesDir).absoluteFilePath();
     }
     // A manifest the service cannot use keeps it from starting, with the reason.
-    QByteArray checked;
-    if (!runScript(QStringLiteral("publish"), { QStringLiteral("--check"), m_releases }, &checked,
-                   error))
+    if (!runScript(QStringLiteral("publish"), { QStringLiteral("--check"), m_releases }, error))
         return false;
     m_servedManifest = readAll(manifestPath(m_releases));
 
@@ -194,8 +193,7 @@ bool UpdateService::publishConfig(const QString &configPath, QString *error)
     optional("downloadUrl", QStringLiteral("--url"));
     optional("fallbackLanguage", QStringLiteral("--fallback-language"));
     arguments << m_releases << packageInfo.absoluteFilePath();
-    QByteArray output;
-    if (!runScript(QStringLiteral("publish"), arguments, &output, error))
+    if (!runScript(QStringLiteral("publish"), arguments, error))
         return false;
     m_rateLimit = qMax<qint64>(0, config.value(QLatin1String("rateLimit")).toInteger());
     if (m_options.salt.isEmpty())
@@ -213,7 +211,7 @@ bool UpdateService::publishConfig(const QString &configPath, QString *error)
 }
 
 bool UpdateService::runScript(const QString &script, const QStringList &arguments,
-                              QByteArray *output, QString *error) const
+                              QString *error, QByteArray *output) const
 {
     QProcess process;
     process.start(m_python,
@@ -225,7 +223,8 @@ bool UpdateService::runScript(const QString &script, const QStringList &argument
                                 : said;
         return false;
     }
-    *output = process.readAllStandardOutput();
+    if (output)
+        *output = process.readAllStandardOutput();
     return true;
 }
 
@@ -264,7 +263,7 @@ bool UpdateService::writeNginxConfig(QString *error)
     if (!m_options.company.isEmpty())
         arguments << QStringLiteral("--company") << m_options.company;
     QByteArray config;
-    if (!runScript(QStringLiteral("nginx-config"), arguments, &config, error))
+    if (!runScript(QStringLiteral("nginx-config"), arguments, error, &config))
         return false;
     QFile file(work + QStringLiteral("/nginx.conf"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(config) != config.size()) {
@@ -363,10 +362,8 @@ void UpdateService::manifestMayHaveChanged()
     if (manifest == m_servedManifest)
         return;
     QTextStream err(stderr);
-    QByteArray output;
     QString error;
-    if (!runScript(QStringLiteral("publish"), { QStringLiteral("--check"), m_releases }, &output,
-                   &error)) {
+    if (!runScript(QStringLiteral("publish"), { QStringLiteral("--check"), m_releases }, &error)) {
         err << "updateserver: the changed manifest cannot be used; the last good one is still "
                "served. "
             << error << Qt::endl;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFileSystemWatcher>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QProcess>
@@ -50,8 +49,8 @@ private:
     bool startOnce(QString *error);
     bool writeNginxConfig(QString *error);
     // Runs a Python script of server/; false with its error output in *error when it fails.
-    bool runScript(const QString &script, const QStringList &arguments, QByteArray *output,
-                   QString *error) const;
+    bool runScript(const QString &script, const QStringList &arguments, QString *error,
+                   QByteArray *output = nullptr) const;
     int probe(const QUrl &url);
     QString errorLogTail();
     void manifestMayHaveChanged();
