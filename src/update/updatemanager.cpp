@@ -27,16 +27,20 @@ QString urlText(const QNetworkReply *reply)
     return logExcerpt(QString::fromLatin1(reply->url().toEncoded()), 512);
 }
 
+// The vendor's settings beside the executable: the signing salt and the publisher keys.
+QString settingsPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Updater.ini");
+}
+
 } // namespace
 
 const QString UpdateManager::DefaultSigningSalt = QStringLiteral("!#*%7?$&");
 
 UpdateManager::UpdateManager(QObject *parent)
     : QObject(parent)
-    , strSalt(
-          loadSigningSalt(QCoreApplication::applicationDirPath() + QStringLiteral("/Updater.ini")))
-    , publicKeys(VersionUpdate::loadPublicKeys(QCoreApplication::applicationDirPath()
-                                               + QStringLiteral("/Updater.ini")))
+    , strSalt(loadSigningSalt(settingsPath()))
+    , publicKeys(VersionUpdate::loadPublicKeys(settingsPath()))
 {
     CrashTraceScope trace(QStringLiteral("UpdateManager::UpdateManager()"));
     connect(&networkManager, &QNetworkAccessManager::finished, this,
@@ -154,7 +158,6 @@ void UpdateManager::failTooLarge(QNetworkReply *reply, const QString &size)
                                 .arg(size);
     currentReply = nullptr;
     replyBody.clear();
-    replyBody.squeeze();
     checkTimer.stop();
     requestClosed = true;
     reply->abort();
