@@ -146,9 +146,9 @@ int QuickWidgetAccessible::indexOfChild(const QAccessibleInterface *child) const
 
 QAccessibleInterface *QuickWidgetAccessible::childAt(int x, int y) const
 {
-    for (int i = 0; i < childCount(); ++i) {
-        QAccessibleInterface *item = child(i);
-        if (item && item->rect().contains(x, y))
+    const QList<QAccessibleInterface *> found = items();
+    for (QAccessibleInterface *item : found) {
+        if (item->rect().contains(x, y))
             return item;
     }
     return nullptr;
