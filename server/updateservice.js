@@ -198,9 +198,14 @@ function notesFor(notes, lang, fallback) {
     return '';
 }
 
-// A text from the query for the one-line outcome: control characters escaped.
+// The most of one query text the outcome line shows: the line also travels as a header of the
+// answer, which must fit nginx's buffer for an upstream's headers.
+var LOGGED_MAX = 200;
+
+// A text from the query for the one-line outcome: control characters escaped, cut short.
 function logged(text) {
-    var quoted = JSON.stringify(text);
+    var cut = text.length > LOGGED_MAX ? text.substring(0, LOGGED_MAX) + '...' : text;
+    var quoted = JSON.stringify(cut);
     return quoted.substring(1, quoted.length - 1);
 }
 

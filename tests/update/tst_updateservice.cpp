@@ -370,6 +370,21 @@ private slots:
                                                        << "" << false << ""
                                                        << "1.10.0"
                                                        << "Ten.";
+        // Near the length nginx takes for a request line: answered all the same (the answer's
+        // log line and the cache's key must not outgrow their buffers).
+        QTest::newRow("a version of 6000 characters") << "tool"
+                                                      << "linux-x64"
+                                                      << "en"
+                                                      << QString("9.").repeated(3000) << false
+                                                      << ""
+                                                      << ""
+                                                      << "";
+        QTest::newRow("a language of 6000 characters") << "tool"
+                                                       << "linux-x64"
+                                                       << QString(6000, 'x') << "1.0" << false
+                                                       << ""
+                                                       << "1.10.0"
+                                                       << "Ten.";
     }
 
     void queryTable()
