@@ -467,13 +467,13 @@ private slots:
                  0);
         QCOMPARE(offeredAfterReload(QStringLiteral("2.0"), QStringLiteral("odd")),
                  QStringLiteral("2.0"));
-        const Check result = check("odd", "linux-x64", "en", "1.0");
         QNetworkAccessManager network;
         network.setProxy(QNetworkProxy::NoProxy);
         // Asked again while an old worker of the reload closes the connection it took.
         QByteArray fetched;
         QVERIFY(QTest::qWaitFor(
             [&] {
+                const Check result = check("odd", "linux-x64", "en", "1.0");
                 QScopedPointer<QNetworkReply> reply(
                     get(QUrl(result.reply.value("DownloadURL").toString()), {}, &network));
                 fetched = reply->readAll();
@@ -558,6 +558,44 @@ private slots:
         QVERIFY(other.error.endsWith("server replied: Forbidden"));
         server.terminate();
         QVERIFY(server.waitForFinished(10000));
+    }
+
+    void signatureTheUpdaterWouldRefuse_data()
+    {
+        QTest::addColumn<QByteArray>("signature");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another version")
+            << signature21.toUtf8().replace("version:2.1.0", "version:2.1.1")
+            << "must name file:Setup.exe version:2.1.0";
+        QTest::newRow("another file") << signature21.toUtf8().replace("file:Setup.exe", "file:a")
+                                       << "must name file:Setup.exe version:2.1.0";
+        QTest::newRow("the version twice")
+            << signature21.toUtf8().replace("version:2.1.0", "version:2.1.0 version:2.1.1")
+            << "must name file:Setup.exe version:2.1.0";
+        QTest::newRow("not a signature") << QByteArray("signed, honest\n")
+                                         << "is not a minisign signature";
+        QTest::newRow("cut short") << signature21.toUtf8().left(150)
+                                   << "is not a minisign signature";
+        QTest::newRow("not UTF-8") << QByteArray("\xff\xfe") << "cannot read the signature";
+    }
+
+    // publish refuses a .minisig that every updater with a publisher key would refuse, so the
+    // mistake shows when the vendor publishes, and the manifest stays as it was.
+    void signatureTheUpdaterWouldRefuse()
+    {
+        QFETCH(QByteArray, signature);
+        QFETCH(QString, reason);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("badsig"))));
+        QVERIFY(writeReadable(path(QStringLiteral("badsig/Setup.exe")), m_package21));
+        QVERIFY(writeReadable(path(QStringLiteral("badsig/Setup.exe.minisig")), signature));
+        const QByteArray before = readFile(m_releases + "/manifest.json");
+        QString said;
+        QCOMPARE(publish({ "--product", "badsig", "--platform", "win-x64", "--version", "2.1.0",
+                           path(QStringLiteral("badsig/Setup.exe")) },
+                         &said),
+                 1);
+        QVERIFY2(said.contains(reason), qPrintable(said));
+        QCOMPARE(readFile(m_releases + "/manifest.json"), before);
     }
 
     void configValuesCannotAddDirectives_data()
