@@ -2,17 +2,22 @@
 
 SignatureCheck::SignatureCheck(const QString &signatureText, const QString &publicKey)
 {
-    m_key = MinisignVerifier::parsePublicKey(publicKey, &m_problem);
-    if (!m_key.isValid())
-        return;
-    if (!m_verifier.parse(signatureText.toUtf8(), &m_problem)) {
-        m_key = {};
+    const MinisignVerifier::KeyChoice choice
+        = m_verifier.parseWithKeys(signatureText.toUtf8(), { publicKey });
+    m_key = choice.key;
+    if (!choice.unusable.isEmpty()) {
+        m_problem = choice.unusable.first();
         return;
     }
-    if (m_verifier.keyId() != m_key.id) {
+    if (!choice.malformed.isEmpty()) {
+        m_problem = choice.malformed;
+        return;
+    }
+    if (!m_key.isValid()) {
         m_problem = QStringLiteral("the signature was made by key %1, not by key %2")
-                        .arg(MinisignVerifier::keyIdText(m_verifier.keyId()), keyId());
-        m_key = {};
+                        .arg(MinisignVerifier::keyIdText(m_verifier.keyId()),
+                             MinisignVerifier::keyIdText(
+                                 MinisignVerifier::parsePublicKey(publicKey).id));
         return;
     }
     if (m_verifier.isPrehashed())

@@ -74,12 +74,13 @@ PackageVerifier::Outcome InstallHandoff::checkPackage(const QString &path, const
     MinisignVerifier verifier;
     MinisignVerifier::PublicKey key;
     if (signatureChecked) {
-        QString error;
-        if (!verifier.parse(signature.toUtf8(), &error)) {
-            qWarning().noquote() << "The package signature does not parse:" << error;
+        const MinisignVerifier::KeyChoice choice
+            = verifier.parseWithKeys(signature.toUtf8(), publicKeys);
+        if (!choice.malformed.isEmpty()) {
+            qWarning().noquote() << "The package signature does not parse:" << choice.malformed;
             return PackageVerifier::SignatureWrong;
         }
-        key = verifier.keyFor(MinisignVerifier::parsePublicKeys(publicKeys));
+        key = choice.key;
     }
     QString md5;
     QString detail;

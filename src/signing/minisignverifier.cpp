@@ -151,6 +151,16 @@ MinisignVerifier::PublicKey MinisignVerifier::keyFor(const QList<PublicKey> &key
     return {};
 }
 
+MinisignVerifier::KeyChoice MinisignVerifier::parseWithKeys(const QByteArray &signatureText,
+                                                            const QStringList &keys)
+{
+    KeyChoice choice;
+    const QList<PublicKey> parsed = parsePublicKeys(keys, &choice.unusable);
+    if (parse(signatureText, &choice.malformed))
+        choice.key = keyFor(parsed);
+    return choice;
+}
+
 bool MinisignVerifier::verifyDetached(const unsigned char *message, qint64 size,
                                       const PublicKey &key) const
 {

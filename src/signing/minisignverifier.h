@@ -47,8 +47,16 @@ public:
     // The trusted comment as text (UTF-8); only meaningful after verifyTrustedComment.
     QString trustedComment() const { return QString::fromUtf8(m_trustedComment); }
 
-    // The first of keys whose id is the signature's, or an invalid key.
-    PublicKey keyFor(const QList<PublicKey> &keys) const;
+    // A signature read and matched with the configured key that made it.
+    struct KeyChoice
+    {
+        PublicKey key; // invalid when the signature is malformed or made by none of the keys
+        QString malformed; // why the signature does not parse; empty when it does
+        QStringList unusable; // the reasons of the configured lines that are no key
+    };
+    // Parses signatureText and picks, among the base64 lines keys, the key whose id it bears;
+    // keyId() then names the key that made it, configured or not.
+    KeyChoice parseWithKeys(const QByteArray &signatureText, const QStringList &keys);
 
     // Whether the global signature by key covers this signature and its trusted comment.
     bool verifyTrustedComment(const PublicKey &key) const;
@@ -62,6 +70,8 @@ public:
     bool verifyContent(QByteArrayView content, const PublicKey &key) const;
 
 private:
+    // The first of keys whose id is the signature's, or an invalid key.
+    PublicKey keyFor(const QList<PublicKey> &keys) const;
     bool verifyDetached(const unsigned char *message, qint64 size, const PublicKey &key) const;
 
     struct HashState;

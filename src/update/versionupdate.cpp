@@ -156,15 +156,12 @@ QString VersionUpdate::signatureProblem(const QVariantHash &reply, const QString
     if (text.isEmpty())
         return QStringLiteral("the answer carries no \"Signature\"");
     MinisignVerifier verifier;
-    QString error;
-    if (!verifier.parse(text.toUtf8(), &error))
-        return QStringLiteral("the signature does not parse: %1").arg(error);
-    QStringList unusable;
-    const QList<MinisignVerifier::PublicKey> keys
-        = MinisignVerifier::parsePublicKeys(publicKeys, &unusable);
-    for (const QString &reason : std::as_const(unusable))
+    const MinisignVerifier::KeyChoice choice = verifier.parseWithKeys(text.toUtf8(), publicKeys);
+    if (!choice.malformed.isEmpty())
+        return QStringLiteral("the signature does not parse: %1").arg(choice.malformed);
+    for (const QString &reason : choice.unusable)
         qWarning().noquote() << "A configured publisher key is unusable:" << reason;
-    const MinisignVerifier::PublicKey key = verifier.keyFor(keys);
+    const MinisignVerifier::PublicKey &key = choice.key;
     const QString keyId = MinisignVerifier::keyIdText(verifier.keyId());
     if (!key.isValid())
         return QStringLiteral("the signature is by key %1, which is not configured").arg(keyId);

@@ -124,9 +124,9 @@ void tst_MinisignVerifier::malformedSignature()
     else if (change == "long")
         text = good + QByteArray(9000, ' ');
     MinisignVerifier verifier;
-    QString error;
-    QVERIFY(!verifier.parse(text, &error));
-    QVERIFY(!error.isEmpty());
+    const MinisignVerifier::KeyChoice choice = verifier.parseWithKeys(text, { m_key });
+    QVERIFY(!choice.malformed.isEmpty());
+    QVERIFY(!choice.key.isValid());
     QVERIFY(verifier.keyId().isEmpty());
 }
 
@@ -178,13 +178,15 @@ void tst_MinisignVerifier::signatureOverFile()
     }
 
     MinisignVerifier verifier;
-    QVERIFY(verifier.parse(text));
+    // The key is found by its id among several, whichever signed; a line that is no key is
+    // passed over with its reason.
+    const MinisignVerifier::KeyChoice choice
+        = verifier.parseWithKeys(text, { m_otherKey, QStringLiteral("no key"), m_key });
+    QVERIFY(choice.malformed.isEmpty());
+    QCOMPARE(choice.unusable.size(), 1);
+    QCOMPARE(choice.key.text, signer == "vendor" ? m_key : m_otherKey);
     QCOMPARE(verifier.isPrehashed(), !legacy);
     const MinisignVerifier::PublicKey key = MinisignVerifier::parsePublicKey(m_key);
-    const MinisignVerifier::PublicKey other = MinisignVerifier::parsePublicKey(m_otherKey);
-    // The key is found by its id among several, whichever signed.
-    const MinisignVerifier::PublicKey found = verifier.keyFor({ other, key });
-    QCOMPARE(found.text, signer == "vendor" ? m_key : m_otherKey);
     QString error;
     const PackageVerifier::Outcome outcome
         = PackageVerifier::check(file, md5Of(readFile(file)), &verifier, key, nullptr, &error);
