@@ -1,49 +1,80 @@
 #include "packagecheck.h"
 
+#include "runnerarguments.h"
+
 #include "platform/pinnedfile.h"
+#include "signing/packageverifier.h"
 
-#include <QByteArray>
+#include <QDebug>
 
-Md5Check::Md5Check(QString expected)
-    : m_expected(std::move(expected))
+namespace {
+
+// The key the updater verified the signature with, when it is the one that made it; otherwise an
+// invalid key and problem says why.
+MinisignVerifier::PublicKey handedOverKey(MinisignVerifier &verifier,
+                                          const RunnerArguments &arguments, QString *problem)
 {
+    const MinisignVerifier::KeyChoice choice
+        = verifier.parseWithKeys(arguments.signature.toUtf8(), { arguments.publicKey });
+    if (!choice.unusable.isEmpty())
+        *problem = choice.unusable.first();
+    else if (!choice.malformed.isEmpty())
+        *problem = choice.malformed;
+    else if (!choice.key.isValid())
+        *problem = QStringLiteral("the signature was made by key %1, not by key %2")
+                       .arg(MinisignVerifier::keyIdText(verifier.keyId()),
+                            MinisignVerifier::keyIdText(
+                                MinisignVerifier::parsePublicKey(arguments.publicKey).id));
+    return choice.key;
 }
 
-void Md5Check::addData(QByteArrayView block)
+// Why the bytes read must not run, or empty when they may.
+QString refusalOf(const PackageVerifier::Reading &reading, const RunnerArguments &arguments,
+                  const MinisignVerifier::PublicKey &key, const QString &keyProblem)
 {
-    m_hash.addData(block);
+    if (!reading.complete)
+        return QStringLiteral("it cannot be read");
+    if (!arguments.md5.isEmpty() && reading.md5Hex.compare(arguments.md5, Qt::CaseInsensitive) != 0)
+        return QStringLiteral("its MD5 digest is %1, the updater verified %2")
+            .arg(reading.md5Hex, arguments.md5);
+    if (arguments.signature.isEmpty())
+        return {};
+    if (!key.isValid())
+        return QStringLiteral("its signature cannot be checked: %1").arg(keyProblem);
+    if (!reading.signatureHolds)
+        return QStringLiteral("its signature by key %1 does not hold")
+            .arg(MinisignVerifier::keyIdText(key.id));
+    return {};
 }
 
-bool Md5Check::passes(QString *reason) const
-{
-    const QString actual = QString::fromLatin1(m_hash.result().toHex());
-    if (actual.compare(m_expected, Qt::CaseInsensitive) == 0)
-        return true;
-    *reason
-        = QStringLiteral("its MD5 digest is %1, the updater verified %2").arg(actual, m_expected);
-    return false;
-}
+} // namespace
 
-bool checkOpenPackage(Platform::PinnedFile &package, const std::vector<PackageCheck *> &checks,
+bool checkOpenPackage(Platform::PinnedFile &package, const RunnerArguments &arguments,
                       QString *reason)
 {
+    MinisignVerifier verifier;
+    MinisignVerifier::PublicKey key;
+    QString keyProblem;
+    if (!arguments.signature.isEmpty())
+        key = handedOverKey(verifier, arguments, &keyProblem);
+    else
+        qInfo().noquote() << QStringLiteral("the package is not signature-checked");
     if (!package.rewind()) {
         *reason = QStringLiteral("it cannot be read from its start");
         return false;
     }
-    QByteArray block(1024 * 1024, Qt::Uninitialized);
-    long long got = 0;
-    while ((got = package.read(block.data(), block.size())) > 0) {
-        for (PackageCheck *check : checks)
-            check->addData(QByteArrayView(block.constData(), qsizetype(got)));
-    }
-    if (got < 0) {
-        *reason = QStringLiteral("it cannot be read");
+    const PackageVerifier::Reading reading = PackageVerifier::read(
+        [&package](char *buffer, qint64 size) { return qint64(package.read(buffer, size)); },
+        key.isValid() ? &verifier : nullptr, key);
+    *reason = refusalOf(reading, arguments, key, keyProblem);
+    if (!reason->isEmpty())
         return false;
-    }
-    for (const PackageCheck *check : checks) {
-        if (!check->passes(reason))
-            return false;
-    }
+    if (!arguments.md5.isEmpty())
+        qInfo().noquote() << QStringLiteral("the package is held open and its MD5 digest %1 "
+                                            "matches")
+                                 .arg(arguments.md5.toLower());
+    if (key.isValid())
+        qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2")
+                                 .arg(arguments.packagePath, MinisignVerifier::keyIdText(key.id));
     return true;
 }

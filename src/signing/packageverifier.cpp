@@ -44,9 +44,10 @@ private:
     std::condition_variable m_changed;
 };
 
-// Reads the file once into md5 and, on a second thread, into the verifier's content digest.
-// False when the file cannot be read to its end.
-bool hashBoth(QFile &file, QCryptographicHash &md5, MinisignVerifier &verifier)
+// Reads to the end into md5 and, on a second thread, into the verifier's content digest.
+// False when it cannot be read to its end.
+bool hashBoth(const PackageVerifier::BlockReader &read, QCryptographicHash &md5,
+              MinisignVerifier &verifier)
 {
     std::vector<QByteArray> blocks(BlockCount, QByteArray(BlockSize, Qt::Uninitialized));
     BlockQueue queue;
@@ -64,7 +65,7 @@ bool hashBoth(QFile &file, QCryptographicHash &md5, MinisignVerifier &verifier)
     qint64 got = 0;
     for (;;) {
         const QByteArrayView block = queue.pop(queue.empty);
-        got = file.read(const_cast<char *>(block.data()), BlockSize);
+        got = read(const_cast<char *>(block.data()), BlockSize);
         if (got <= 0)
             break;
         md5.addData(QByteArrayView(block.data(), got));
@@ -75,28 +76,46 @@ bool hashBoth(QFile &file, QCryptographicHash &md5, MinisignVerifier &verifier)
     return got == 0;
 }
 
-// The legacy signature covers the bytes themselves, so both checks run over one mapping of the
-// file already open: what was signed is what was hashed. False when the file cannot be mapped.
-bool hashMapped(QFile &file, QCryptographicHash &md5, const MinisignVerifier &verifier,
-                const MinisignVerifier::PublicKey &key, bool *signatureHolds)
+// Hands every block read to use; false when it cannot be read to its end.
+bool forEachBlock(const PackageVerifier::BlockReader &read,
+                  const std::function<void(QByteArrayView)> &use)
 {
-    const qint64 size = file.size();
-    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-    if (size > 0 && !mapped)
+    QByteArray block(BlockSize, Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = read(block.data(), block.size())) > 0)
+        use(QByteArrayView(block.constData(), got));
+    return got == 0;
+}
+
+// The legacy signature covers the bytes themselves, so they are kept whole.
+bool hashCollected(const PackageVerifier::BlockReader &read, QCryptographicHash &md5,
+                   const MinisignVerifier &verifier, const MinisignVerifier::PublicKey &key,
+                   bool *signatureHolds)
+{
+    QByteArray content;
+    if (!forEachBlock(read, [&content](QByteArrayView block) { content.append(block); }))
         return false;
-    const QByteArrayView content(reinterpret_cast<const char *>(mapped), size);
     md5.addData(content);
     *signatureHolds = verifier.verifyContent(content, key);
     return true;
 }
 
-bool hashMd5(QFile &file, QCryptographicHash &md5)
+// The legacy signature over one mapping of the file already open: what was signed is what was
+// hashed, without a copy of the whole file. Incomplete when the file cannot be mapped.
+PackageVerifier::Reading readMapped(QFile &file, const MinisignVerifier &verifier,
+                                    const MinisignVerifier::PublicKey &key)
 {
-    QByteArray block(BlockSize, Qt::Uninitialized);
-    qint64 got = 0;
-    while ((got = file.read(block.data(), block.size())) > 0)
-        md5.addData(QByteArrayView(block.constData(), got));
-    return got == 0;
+    PackageVerifier::Reading reading;
+    const qint64 size = file.size();
+    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (size > 0 && !mapped)
+        return reading;
+    const QByteArrayView content(reinterpret_cast<const char *>(mapped), size);
+    reading.complete = true;
+    reading.md5Hex
+        = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+    reading.signatureHolds = verifier.verifyContent(content, key);
+    return reading;
 }
 
 } // namespace
@@ -113,26 +132,42 @@ PackageVerifier::Outcome PackageVerifier::check(const QString &path, const QStri
         reason = QStringLiteral("cannot open \"%1\": %2").arg(path, file.errorString());
         return DigestWrong;
     }
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    const bool streamed = verifier && verifier->isPrehashed();
-    bool legacySignatureHolds = false;
-    const bool read = streamed ? hashBoth(file, md5, *verifier)
-        : verifier             ? hashMapped(file, md5, *verifier, key, &legacySignatureHolds)
-                               : hashMd5(file, md5);
-    if (!read) {
+    const Reading reading = verifier && !verifier->isPrehashed()
+        ? readMapped(file, *verifier, key)
+        : read([&file](char *buffer, qint64 size) { return file.read(buffer, size); }, verifier,
+               key);
+    if (!reading.complete) {
         reason = QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString());
         return DigestWrong;
     }
-    const QString digest = QString::fromLatin1(md5.result().toHex());
     if (md5Hex)
-        *md5Hex = digest;
-    if (digest.compare(expectedMd5, Qt::CaseInsensitive) != 0) {
-        reason = QStringLiteral("the digest %1 is not the expected %2").arg(digest, expectedMd5);
+        *md5Hex = reading.md5Hex;
+    if (reading.md5Hex.compare(expectedMd5, Qt::CaseInsensitive) != 0) {
+        reason = QStringLiteral("the digest %1 is not the expected %2")
+                     .arg(reading.md5Hex, expectedMd5);
         return DigestWrong;
     }
-    if (!verifier || (streamed ? verifier->finishContent(key) : legacySignatureHolds))
+    if (!verifier || reading.signatureHolds)
         return Verified;
     reason = QStringLiteral("the signature by key %1 does not match \"%2\"")
                  .arg(MinisignVerifier::keyIdText(verifier->keyId()), path);
     return SignatureWrong;
+}
+
+PackageVerifier::Reading PackageVerifier::read(const BlockReader &read, MinisignVerifier *verifier,
+                                               const MinisignVerifier::PublicKey &key)
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    Reading reading;
+    if (!verifier) {
+        reading.complete = forEachBlock(read, [&md5](QByteArrayView block) { md5.addData(block); });
+    } else if (verifier->isPrehashed()) {
+        reading.complete = hashBoth(read, md5, *verifier);
+        reading.signatureHolds = reading.complete && verifier->finishContent(key);
+    } else {
+        reading.complete = hashCollected(read, md5, *verifier, key, &reading.signatureHolds);
+    }
+    if (reading.complete)
+        reading.md5Hex = QString::fromLatin1(md5.result().toHex());
+    return reading;
 }

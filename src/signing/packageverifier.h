@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include <functional>
+
 // The whole check of a downloaded package: its MD5 digest and, when a signature is given, the
-// publisher's signature. The file is opened once and both checks cover the same bytes: the
+// publisher's signature. The file is read once and both checks cover the same bytes: the
 // prehashed signature's BLAKE2b digest runs on a second thread beside the MD5 (so the check takes
-// about as long as the digest alone), the legacy one reads a mapping of the open file.
+// about as long as the digest alone); the legacy one needs the bytes whole.
 class PackageVerifier
 {
 public:
@@ -18,9 +20,26 @@ public:
         SignatureWrong,
     };
 
+    // Reads on into buffer, up to size bytes: the count read, 0 at the end, -1 on an error.
+    using BlockReader = std::function<qint64(char *buffer, qint64 size)>;
+
+    // What one reading of a package's bytes found.
+    struct Reading
+    {
+        bool complete = false; // read to its end; the rest is only meaningful then
+        QString md5Hex;
+        bool signatureHolds = false; // always false without a verifier
+    };
+
     // The digest is compared regardless of letter case. Without a verifier only the digest counts.
-    // md5Hex receives the computed digest, detail the reason of a failure.
+    // md5Hex receives the computed digest, detail the reason of a failure. The file is opened by
+    // path; for the legacy signature it is mapped rather than copied.
     static Outcome check(const QString &path, const QString &expectedMd5,
                          MinisignVerifier *verifier, const MinisignVerifier::PublicKey &key,
                          QString *md5Hex = nullptr, QString *detail = nullptr);
+
+    // Reads read to its end into the MD5 digest and, with a verifier, the signature by key: for a
+    // file that is already open, such as one held from its check to its start.
+    static Reading read(const BlockReader &read, MinisignVerifier *verifier,
+                        const MinisignVerifier::PublicKey &key);
 };

@@ -47,6 +47,8 @@ private slots:
     void signatureOverFile();
     void packageCheck_data();
     void packageCheck();
+    void readError_data();
+    void readError();
 };
 
 void tst_MinisignVerifier::initTestCase()
@@ -192,6 +194,15 @@ void tst_MinisignVerifier::signatureOverFile()
         = PackageVerifier::check(file, md5Of(readFile(file)), &verifier, key, nullptr, &error);
     QCOMPARE(outcome, verified ? PackageVerifier::Verified : PackageVerifier::SignatureWrong);
     QCOMPARE(error.isEmpty(), verified);
+    // The same over a file already open, read block by block as the launcher reads its package.
+    QFile opened(file);
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    const PackageVerifier::Reading reading = PackageVerifier::read(
+        [&opened](char *buffer, qint64 size) { return opened.read(buffer, size); }, &verifier,
+        key);
+    QVERIFY(reading.complete);
+    QCOMPARE(reading.md5Hex, md5Of(readFile(file)));
+    QCOMPARE(reading.signatureHolds, verified);
     QCOMPARE(verifier.verifyTrustedComment(key),
              signer == "vendor" && change != "comment" && change != "flipped");
 }
@@ -254,6 +265,38 @@ void tst_MinisignVerifier::packageCheck()
     QCOMPARE(detail.isEmpty(), result == PackageVerifier::Verified);
     if (change != "missing")
         QCOMPARE(computed.isEmpty(), false);
+}
+
+void tst_MinisignVerifier::readError_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("unsigned") << "";
+    QTest::newRow("prehashed ED") << "prehashed";
+    QTest::newRow("legacy Ed") << "legacy";
+}
+
+// A read that fails part-way is no reading of the package, whatever the bytes before it.
+void tst_MinisignVerifier::readError()
+{
+    QFETCH(QString, form);
+    const QString file = path(QStringLiteral("read-error.exe"));
+    QVERIFY(writeFile(file, m_content));
+    MinisignVerifier verifier;
+    QVERIFY(verifier.parse(m_minisign->sign(QStringLiteral("vendor"), file,
+                                            QStringLiteral("file:read-error.exe"),
+                                            form == "legacy")));
+    int calls = 0;
+    const PackageVerifier::Reading reading = PackageVerifier::read(
+        [&calls](char *buffer, qint64 size) -> qint64 {
+            if (calls++ > 0)
+                return -1;
+            std::fill(buffer, buffer + size, 'x');
+            return size;
+        },
+        form.isEmpty() ? nullptr : &verifier, MinisignVerifier::parsePublicKey(m_key));
+    QVERIFY(!reading.complete);
+    QVERIFY(reading.md5Hex.isEmpty());
+    QVERIFY(!reading.signatureHolds);
 }
 
 QTEST_GUILESS_MAIN(tst_MinisignVerifier)
