@@ -44,7 +44,7 @@ bool RunnerArguments::parse(const QStringList &args, QString *error)
     style = decodeJsonArgument(args.at(2), &ok);
     if (!ok)
         warnings << QStringLiteral("the style argument is not Base64 JSON; ignored");
-    handOff = decodeJsonArgument(args.at(4), &ok);
+    const QVariantMap handOff = decodeJsonArgument(args.at(4), &ok);
     exeFile = handOff.value(QStringLiteral("exeFile")).toString();
     md5 = handOff.value(QStringLiteral("md5")).toString();
     hostPid = qMax<qint64>(0, handOff.value(QStringLiteral("hostPid")).toLongLong());

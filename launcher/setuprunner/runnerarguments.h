@@ -23,9 +23,8 @@ public:
     QVariantMap style;
     QString language;
     QString exeFile;
-    // The whole hand-off map, for the checks of the package that read further keys.
-    QVariantMap handOff;
-    // The digest the updater verified; empty from an updater that sends none.
+    // The digest the updater verified; empty from an updater that sends none (or sends it
+    // empty), and then the package is not checked.
     QString md5;
     // The host process to wait for; 0 when not given (the host path is watched instead).
     qint64 hostPid = 0;

@@ -38,8 +38,7 @@ int SetupRunner::run(const RunnerArguments &arguments)
                                                "will be started again")
                                     .arg(arguments.packagePath);
 
-    const bool checked
-        = arguments.handOff.contains(QStringLiteral("md5")) || !arguments.signature.isEmpty();
+    const bool checked = !arguments.md5.isEmpty() || !arguments.signature.isEmpty();
     Platform::PinnedFile package;
     QString refusal;
     if (packagePresent && checked) {

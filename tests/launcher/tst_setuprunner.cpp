@@ -330,6 +330,9 @@ private slots:
         QTest::newRow("older updater without md5: runs unchecked")
             << "unchecked" << int(SetupRunner::Success) << ran
             << QStringLiteral("the package is not checked");
+        QTest::newRow("empty md5: runs unchecked, and says so")
+            << "empty md5" << int(SetupRunner::Success) << ran
+            << QStringLiteral("the package is not checked");
         QTest::newRow("package is a symbolic link: refused")
             << "link" << int(SetupRunner::PackageRefused) << hostOnly
             << QStringLiteral("it is a symbolic link");
@@ -365,6 +368,8 @@ private slots:
             extra.insert(QStringLiteral("md5"), QStringLiteral("0123456789abcdef0123456789abcdef"));
         if (kind == QLatin1String("unchecked"))
             extra.insert(QStringLiteral("md5"), QVariant());
+        if (kind == QLatin1String("empty md5"))
+            extra.insert(QStringLiteral("md5"), QStringLiteral(""));
         if (kind == QLatin1String("writable"))
             QVERIFY(
                 QFile::setPermissions(package, QFile::permissions(package) | QFile::WriteOther));
