@@ -211,11 +211,9 @@ void MainWindow::onErrorInfo(const QString &error)
     if (!m_loadingBox || m_isFinished)
         return;
     m_checkTimer.stop();
-    if (ignoredDuringUpdate("The failed check")) {
-        m_loadingBox->close();
-        return;
-    }
     m_loadingBox->close();
+    if (ignoredDuringUpdate("The failed check"))
+        return;
     onShowCheckFailedTip();
 }
 
@@ -333,19 +331,9 @@ void MainWindow::onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType typ
     if (type == MessageTipBase::ButtonRight) {
         box.close();
         const QString path = getInstallPackagePath(vHash);
-        const QString md5 = vHash.value(QStringLiteral("MD5")).toString();
-        const PackageVerifier::Outcome outcome = !path.isEmpty() && QFileInfo::exists(path)
-            ? checkPackage(path, vHash)
-            : PackageVerifier::DigestWrong;
-        if (outcome == PackageVerifier::Verified) {
-            recordVerifiedPackage(path, md5);
-            showContinueMessageBox();
+        // A package already here from an earlier run is taken only once it is verified.
+        if (!path.isEmpty() && QFileInfo::exists(path) && acceptCheckedPackage(path, vHash))
             return;
-        }
-        if (outcome == PackageVerifier::SignatureWrong) {
-            rejectUnverifiedPackage(vHash);
-            return;
-        }
         showDownloadMessageBox(vHash);
     } else if (type == MessageTipBase::ButtonLeft) {
         box.close();
@@ -454,18 +442,8 @@ void MainWindow::onDownloadProgress(const QString &timeRemaining, double progres
     m_progressBox->setProgressValue(0.0);
     m_progressBox->hide();
     const QString path = getInstallPackagePath(m_downloadInfo);
-    const QString md5 = m_downloadInfo.value(QStringLiteral("MD5")).toString();
-    const PackageVerifier::Outcome outcome
-        = path.isEmpty() ? PackageVerifier::DigestWrong : checkPackage(path, m_downloadInfo);
-    if (outcome == PackageVerifier::Verified) {
-        recordVerifiedPackage(path, md5);
-        showContinueMessageBox();
+    if (!path.isEmpty() && acceptCheckedPackage(path, m_downloadInfo))
         return;
-    }
-    if (outcome == PackageVerifier::SignatureWrong) {
-        rejectUnverifiedPackage(m_downloadInfo);
-        return;
-    }
     qDebug() << "md5 check error";
     QFile::remove(path);
     m_reDownloadInfo = m_downloadInfo;
@@ -536,6 +514,24 @@ void MainWindow::discardPackageAndQuit(const QString &path)
 QString MainWindow::getInstallPackagePath(const QVariantHash &info) const
 {
     return InstallHandoff::getInstallPackagePath(info);
+}
+
+// A verified package is offered for installation, one whose signature does not hold is rejected.
+// False only for a wrong digest, which a new download may mend.
+bool MainWindow::acceptCheckedPackage(const QString &path, const QVariantHash &info)
+{
+    switch (checkPackage(path, info)) {
+    case PackageVerifier::Verified:
+        recordVerifiedPackage(path, info.value(QStringLiteral("MD5")).toString());
+        showContinueMessageBox();
+        return true;
+    case PackageVerifier::SignatureWrong:
+        rejectUnverifiedPackage(info);
+        return true;
+    case PackageVerifier::DigestWrong:
+        break;
+    }
+    return false;
 }
 
 PackageVerifier::Outcome MainWindow::checkPackage(const QString &path, const QVariantHash &info)

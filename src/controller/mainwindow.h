@@ -99,6 +99,8 @@ private:
     QString getInstallPackagePath(const QVariantHash &info) const;
     // The digest and, with publisher keys configured, the signature of the package of info.
     PackageVerifier::Outcome checkPackage(const QString &path, const QVariantHash &info);
+    // Acts on the check of the package at path: true when that settled what happens next.
+    bool acceptCheckedPackage(const QString &path, const QVariantHash &info);
     void rejectUnverifiedPackage(const QVariantHash &info);
     void onAppExit();
 
