@@ -1,3 +1,4 @@
+#include "scopedenv.h"
 #include "testfiles.h"
 #include "controller/installhandoff.h"
 #include "update/workingfolder.h"
@@ -211,8 +212,7 @@ private slots:
         QVERIFY(QDir().mkpath(temp));
         // Shared like /tmp: anyone may write, only owners may delete.
         QCOMPARE(::chmod(QFile::encodeName(temp).constData(), 01777), 0);
-        const QByteArray oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temp));
+        const auto restoreTemp = scopedEnv("TMPDIR", QFile::encodeName(temp));
         const QString usual = temp + QStringLiteral("/Updater-%1").arg(geteuid());
         if (planted == QLatin1String("ours") || planted == QLatin1String("groupwritable")
             || planted == QLatin1String("foreign"))
@@ -237,7 +237,6 @@ private slots:
         const QString package = InstallHandoff::getInstallPackagePath(
             { { QStringLiteral("LanchApplication"), QStringLiteral("App.exe") },
               { QStringLiteral("Version"), QStringLiteral("5.0.1") } });
-        qputenv("TMPDIR", oldTemp);
         QCOMPARE(folder == usual, adopted);
         QVERIFY(folder.startsWith(usual));
         struct stat info = {};

@@ -1,5 +1,6 @@
 #include "controllerharness.h"
 #include "flowfixture.h"
+#include "scopedenv.h"
 
 #include "qmlui/messagetipbase.h"
 #include "update/workingfolder.h"
@@ -179,17 +180,15 @@ private slots:
     // is told at once (the retry box) instead of watching the progress stay at 0 %.
     void downloadThatCannotStartShowsRetryAtOnce()
     {
-        const QByteArray saved = qgetenv("TMPDIR");
         const QString blocked = path(QStringLiteral("not-a-folder"));
         QVERIFY(writeFile(blocked, "a file where the temporary folder should be"));
-        qputenv("TMPDIR", QFile::encodeName(blocked));
+        const auto restoreTemp = scopedEnv("TMPDIR", QFile::encodeName(blocked));
         Controller controller(m_launcherSource, kCheckTimeout);
         QString shown;
         controller.pressUpdateThen(QStringLiteral("buttonRight"), DialogDriver::recordText(&shown));
         QVERIFY(controller.connected());
         controller.host.send(updateCommand(m_server.updateAddress()));
         QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 60000);
-        qputenv("TMPDIR", saved);
         QCOMPARE(shown.trimmed(), QStringLiteral("Download failed!"));
         QVERIFY(!launcherStarted());
     }
@@ -198,12 +197,13 @@ private slots:
     // for a socket address: a long folder path still downloads.
     void longTemporaryFolderPathStillDownloads()
     {
-        const QByteArray saved = qgetenv("TMPDIR");
         const QString longTemp = path(QStringLiteral("temp/") + QString(90, QLatin1Char('t')));
         QVERIFY(QDir().mkpath(longTemp));
-        qputenv("TMPDIR", QFile::encodeName(longTemp));
+        const auto restoreTemp = scopedEnv("TMPDIR", QFile::encodeName(longTemp));
         init();
         QVERIFY(QDir().mkpath(path(QStringLiteral("app"))));
+        const auto removeHost
+            = qScopeGuard([this] { QFile::remove(path(QStringLiteral("app/Host.exe"))); });
         QVERIFY(writeFile(path(QStringLiteral("app/Host.exe")), "host"));
         Controller controller(m_launcherSource, kCheckTimeout);
         controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
@@ -213,8 +213,6 @@ private slots:
         controller.host.send(command);
         QTRY_VERIFY_WITH_TIMEOUT(launcherStarted(), 60000);
         QVERIFY(QFile::exists(packagePath()));
-        qputenv("TMPDIR", saved);
-        QFile::remove(path(QStringLiteral("app/Host.exe")));
     }
 
     // The one rule that must never break: a package whose digest is wrong is never started, even

@@ -1,5 +1,6 @@
 #include "../hostlink/logcapture.h"
 #include "rawhttpserver.h"
+#include "scopedenv.h"
 #include "update/updatemanager.h"
 
 #include <QNetworkAccessManager>
@@ -484,12 +485,11 @@ private slots:
     {
         RawHttpServer proxy;
         QVERIFY(proxy.listen());
-        qputenv("http_proxy", proxy.url("").toEncoded());
+        const auto restoreProxy = scopedEnv("http_proxy", proxy.url("").toEncoded());
         UpdateManager manager;
         QSignalSpy errors(&manager, &UpdateManager::errorInfo);
         manager.checkUpdate(0);
         QVERIFY(errors.wait());
-        qunsetenv("http_proxy");
         QCOMPARE(proxy.targets().size(), 1);
         QVERIFY(proxy.targets().at(0).startsWith("http://updates.example.invalid/update?&a=u"));
     }
