@@ -1,4 +1,5 @@
 #include "update/updatemanager.h"
+#include "updateserverprocess.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -19,17 +20,15 @@ class tst_UpdateServer : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_server;
+    UpdateServerProcess m_server;
     QByteArray m_package;
-    int m_updatePort = 0;
-    int m_packagePort = 0;
 
     // Where the service serves the package: under its digest, so the address never changes its
     // content.
     QString packageUrl() const
     {
         return QStringLiteral("http://127.0.0.1:%1/packages/%2/setup.exe")
-            .arg(m_packagePort)
+            .arg(m_server.packagePort())
             .arg(QString::fromLatin1(
                 QCryptographicHash::hash(m_package, QCryptographicHash::Md5).toHex()));
     }
@@ -71,26 +70,13 @@ private slots:
                      R"("releaseDate":"Tue, 01 Dec 2026 10:00:00 GMT"})");
         config.close();
 
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(UPDATESERVER_PATH, { "--config", config.fileName() });
-        QVERIFY(m_server.waitForStarted());
-        while (!m_server.canReadLine() && m_server.waitForReadyRead(20000)) { }
-        const QString line = QString::fromUtf8(m_server.readLine());
-        const QRegularExpressionMatch ports
-            = QRegularExpression("^listening update-port=(\\d+) package-port=(\\d+)$")
-                  .match(line.trimmed());
-        QVERIFY2(ports.hasMatch(), qPrintable(line));
-        m_updatePort = ports.captured(1).toInt();
-        m_packagePort = ports.captured(2).toInt();
+        QVERIFY(m_server.start(config.fileName()));
     }
 
     // SIGTERM ends the server cleanly, nginx with it.
     void cleanupTestCase()
     {
-        m_server.terminate();
-        QVERIFY(m_server.waitForFinished(10000));
-        QCOMPARE(m_server.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_server.exitCode(), 0);
+        QVERIFY(m_server.stop());
     }
 
     void signedQueryIsAnswered_data()
@@ -123,7 +109,7 @@ private slots:
         QFETCH(QString, packageType);
         QFETCH(bool, offered);
         UpdateManager manager;
-        manager.strServerAddr = QStringLiteral("http://127.0.0.1:%1/update").arg(m_updatePort);
+        manager.strServerAddr = m_server.updateAddress();
         manager.strLang = lang;
         manager.strVersion = version;
         manager.history = history;
@@ -153,7 +139,7 @@ private slots:
     void wrongSignatureIsForbidden()
     {
         UpdateManager manager;
-        manager.strServerAddr = QStringLiteral("http://127.0.0.1:%1/update").arg(m_updatePort);
+        manager.strServerAddr = m_server.updateAddress();
         manager.strSalt = "another%7salt";
         QSignalSpy info(&manager, &UpdateManager::updateInfo);
         QSignalSpy errors(&manager, &UpdateManager::errorInfo);

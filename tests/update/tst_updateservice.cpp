@@ -1,6 +1,7 @@
 #include "testfiles.h"
 #include "controller/installhandoff.h"
 #include "update/updatemanager.h"
+#include "updateserverprocess.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,10 +62,7 @@ class tst_UpdateService : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_releases;
-    QProcess m_server;
-    QByteArray m_serverErrors;
-    int m_updatePort = 0;
-    int m_packagePort = 0;
+    UpdateServerProcess m_server { UpdateServerProcess::Errors::Kept };
     QByteArray m_package20 = bytes(20000, 1);
     QByteArray m_package21 = bytes(300000, 2);
     QByteArray m_packageMsi = bytes(5000, 3);
@@ -121,7 +119,7 @@ private:
     {
         UpdateManager manager;
         manager.strServerAddr
-            = QStringLiteral("http://127.0.0.1:%1/update").arg(port != 0 ? port : m_updatePort);
+            = QStringLiteral("http://127.0.0.1:%1/update").arg(port != 0 ? port : m_server.updatePort());
         if (!company.isEmpty())
             manager.strCompany = company;
         manager.strPid = pid;
@@ -172,24 +170,6 @@ private:
         return offered;
     }
 
-    bool startServer(QProcess *server, const QString &releases, int *updatePort, int *packagePort,
-                     const QStringList &options = {})
-    {
-        server->start(QStringLiteral(UPDATESERVER_PATH),
-                      QStringList { QStringLiteral("--releases"), releases } + options);
-        if (!server->waitForStarted())
-            return false;
-        while (!server->canReadLine() && server->waitForReadyRead(20000)) { }
-        const QRegularExpressionMatch ports
-            = QRegularExpression(QStringLiteral("^listening update-port=(\\d+) package-port=(\\d+)$"))
-                  .match(QString::fromUtf8(server->readLine()).trimmed());
-        if (!ports.hasMatch())
-            return false;
-        *updatePort = ports.captured(1).toInt();
-        *packagePort = ports.captured(2).toInt();
-        return true;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -228,24 +208,15 @@ private slots:
         QCOMPARE(publish({ "--product", "tool", "--platform", "linux-x64", "--version", "1.10.0",
                            "--notes-text", "en=Ten.", path(QStringLiteral("tool.bin")) }),
                  0);
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        connect(&m_server, &QProcess::readyReadStandardError, this, [this] {
-            const QByteArray said = m_server.readAllStandardError();
-            m_serverErrors += said;
-            QTextStream(stderr) << said;
-        });
-        QVERIFY(startServer(&m_server, m_releases, &m_updatePort, &m_packagePort));
+        QVERIFY(m_server.startReleases(m_releases));
     }
 
     // SIGTERM ends the service cleanly, nginx with it.
     void cleanupTestCase()
     {
-        if (m_server.state() == QProcess::NotRunning)
+        if (!m_server.isRunning())
             return;
-        m_server.terminate();
-        QVERIFY(m_server.waitForFinished(10000));
-        QCOMPARE(m_server.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_server.exitCode(), 0);
+        QVERIFY(m_server.stop());
     }
 
     void queryTable_data()
@@ -415,7 +386,7 @@ private slots:
         QCOMPARE(reply.value("NeedUpdate").toInt(), 1);
         QCOMPARE(reply.value("DownloadURL").toString(),
                  QStringLiteral("http://127.0.0.1:%1/packages/%2/Setup.exe")
-                     .arg(m_packagePort)
+                     .arg(m_server.packagePort())
                      .arg(md5Of(m_package21)));
         QCOMPARE(reply.value("FileSize").toLongLong(), qint64(m_package21.size()));
         QCOMPARE(reply.value("LanchApplication").toString(), QStringLiteral("Setup.exe"));
@@ -486,14 +457,9 @@ private slots:
         QVERIFY(writeReadable(config,
                           QJsonDocument(QJsonObject { { "version", "1.0" }, { "package", name } })
                               .toJson()));
-        QProcess server;
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QStringLiteral(UPDATESERVER_PATH), { QStringLiteral("--config"), config });
-        QVERIFY(server.waitForStarted());
-        while (!server.canReadLine() && server.waitForReadyRead(20000)) { }
-        QVERIFY(server.readLine().startsWith("listening "));
-        server.terminate();
-        QVERIFY(server.waitForFinished(10000));
+        UpdateServerProcess server;
+        QVERIFY(server.start(config));
+        QVERIFY(server.stop());
     }
 
     // What a CDN may keep: answers for a minute, packages for good, refusals never.
@@ -502,12 +468,12 @@ private slots:
         QNetworkAccessManager network;
         network.setProxy(QNetworkProxy::NoProxy);
         QScopedPointer<QNetworkReply> refused(
-            get(QUrl(QStringLiteral("http://127.0.0.1:%1/update?&a=u").arg(m_updatePort)), {},
+            get(QUrl(QStringLiteral("http://127.0.0.1:%1/update?&a=u").arg(m_server.updatePort())), {},
                 &network));
         QCOMPARE(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403);
         QCOMPARE(refused->rawHeader("Cache-Control"), QByteArray("no-store"));
         QScopedPointer<QNetworkReply> manifest(get(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/manifest.json").arg(m_packagePort)), {},
+            QUrl(QStringLiteral("http://127.0.0.1:%1/manifest.json").arg(m_server.packagePort())), {},
             &network));
         QCOMPARE(manifest->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
     }
@@ -544,20 +510,17 @@ private slots:
         QFETCH(QString, salt);
         QFETCH(QString, company);
         QFETCH(QString, lang);
-        QProcess server;
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        int updatePort = 0;
-        int packagePort = 0;
-        QVERIFY(startServer(&server, m_releases, &updatePort, &packagePort,
-                            { QStringLiteral("--salt"), salt, QStringLiteral("--company"), company }));
+        UpdateServerProcess server;
+        QVERIFY(server.startReleases(
+            m_releases, { QStringLiteral("--salt"), salt, QStringLiteral("--company"), company }));
         const Check same = check("demo", "win-x64", lang, "1.0.0", false, {}, salt, company,
-                                 updatePort);
+                                 server.updatePort());
         QVERIFY2(same.offered, qPrintable(same.error));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^UpdateManager: Error: "));
-        const Check other = check("demo", "win-x64", lang, "1.0.0", false, {}, {}, {}, updatePort);
+        const Check other
+            = check("demo", "win-x64", lang, "1.0.0", false, {}, {}, {}, server.updatePort());
         QVERIFY(other.error.endsWith("server replied: Forbidden"));
-        server.terminate();
-        QVERIFY(server.waitForFinished(10000));
+        QVERIFY(server.stop());
     }
 
     void signatureTheUpdaterWouldRefuse_data()
@@ -703,7 +666,7 @@ private slots:
         const auto ask = [&](const QString &signature) {
             QScopedPointer<QNetworkReply> reply(get(
                 QUrl(QStringLiteral("http://127.0.0.1:%1/update?&%2&verify=%3")
-                         .arg(m_updatePort)
+                         .arg(m_server.updatePort())
                          .arg(query, signature)),
                 {}, &network));
             const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
@@ -731,12 +694,12 @@ private slots:
         QCOMPARE(offeredAfterReload(QStringLiteral("1.1")), QStringLiteral("1.1"));
         QVERIFY(servedFromTheCache(QStringLiteral("One.")));
 
-        m_serverErrors.clear();
+        m_server.clearErrors();
         QCOMPARE(publish({ "--product", "cached", "--platform", "linux-x64", "--version", "1.2",
                            "--notes-text", "en=Two.", "--url", "http://x.invalid/tool.bin",
                            path(QStringLiteral("tool.bin")) }),
                  0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the manifest changed; nginx reloads it"),
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.errors().contains("the manifest changed; nginx reloads it"),
                                  20000);
         QCOMPARE(offeredAfterReload(QStringLiteral("1.2")), QStringLiteral("1.2"));
         for (int i = 0; i < 5; ++i)
@@ -747,9 +710,9 @@ private slots:
         const QString manifest = m_releases + "/manifest.json";
         QByteArray edited = readFile(manifest);
         QVERIFY(edited.contains("\"Two.\""));
-        m_serverErrors.clear();
+        m_server.clearErrors();
         QVERIFY(writeReadable(manifest, edited.replace("\"Two.\"", "\"Two, edited.\"")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the manifest changed; nginx reloads it"),
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.errors().contains("the manifest changed; nginx reloads it"),
                                  20000);
         QVERIFY(servedFromTheCache(QStringLiteral("Two, edited.")));
 
@@ -785,18 +748,18 @@ private slots:
         QFETCH(QString, reason);
         const QString file = m_releases + "/manifest.json";
         const QByteArray good = readFile(file);
-        m_serverErrors.clear();
+        m_server.clearErrors();
         QVERIFY(writeReadable(file, manifest));
-        QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the last good one is still served"),
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.errors().contains("the last good one is still served"),
                                  20000);
-        QVERIFY2(m_serverErrors.contains(reason.toUtf8()), m_serverErrors.constData());
+        QVERIFY2(m_server.errors().contains(reason.toUtf8()), m_server.errors().constData());
         const Check during = check("demo", "win-x64", "en", "1.0.0");
         QVERIFY2(during.offered, qPrintable(during.error));
         QCOMPARE(during.reply.value("Version").toString(), QStringLiteral("2.1.0"));
 
-        m_serverErrors.clear();
+        m_server.clearErrors();
         QVERIFY(writeReadable(file, good));
-        QTRY_VERIFY_WITH_TIMEOUT(m_serverErrors.contains("the manifest changed; nginx reloads it"),
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.errors().contains("the manifest changed; nginx reloads it"),
                                  20000);
         QVERIFY(check("demo", "win-x64", "en", "1.0.0").offered);
     }
@@ -823,7 +786,7 @@ private slots:
         if (!manifest.isEmpty())
             QVERIFY(writeReadable(releases.filePath("manifest.json"), manifest));
         QProcess server;
-        server.start(QStringLiteral(UPDATESERVER_PATH),
+        server.start(UpdateServerProcess::program(),
                      { QStringLiteral("--releases"), releases.path() });
         QVERIFY(server.waitForFinished(30000));
         QCOMPARE(server.exitCode(), 1);
