@@ -157,16 +157,17 @@ private:
         return reply;
     }
 
-    // The version offered to pid 1.0 once it is the expected one, or after 10 s.
+    // The version offered to pid 1.0 once it is the expected one, or after 10 s. The answer that
+    // ended the wait is kept: asked again, an old worker of the reload may still answer.
     QString offeredAfterReload(const QString &expected, const QString &pid = QStringLiteral("cached"))
     {
-        QElapsedTimer waited;
-        waited.start();
         QString offered;
-        while ((offered = check(pid, "linux-x64", "en", "1.0").reply.value("Version").toString())
-                   != expected
-               && waited.elapsed() < 10000)
-            QTest::qWait(100);
+        QTest::qWaitFor(
+            [&] {
+                offered = check(pid, "linux-x64", "en", "1.0").reply.value("Version").toString();
+                return offered == expected;
+            },
+            10000);
         return offered;
     }
 
@@ -636,13 +637,14 @@ private slots:
 
         QCOMPARE(publish(again + QStringList { "--force", path(QStringLiteral("tool.bin")) }), 0);
         // The service picks the new manifest up by itself.
-        QElapsedTimer waited;
-        waited.start();
         QString notes;
-        while ((notes = check("tool", "linux-x64", "en", "1.0").reply.value("What's News").toString())
-                   != QLatin1String("Ten again.")
-               && waited.elapsed() < 20000)
-            QTest::qWait(100);
+        QTest::qWaitFor(
+            [&] {
+                notes
+                    = check("tool", "linux-x64", "en", "1.0").reply.value("What's News").toString();
+                return notes == QLatin1String("Ten again.");
+            },
+            20000);
         QCOMPARE(notes, QStringLiteral("Ten again."));
     }
 
