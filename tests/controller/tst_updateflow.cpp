@@ -253,22 +253,11 @@ void tst_UpdateFlow::silentCheckWithoutUpdateQuits_data()
 void tst_UpdateFlow::silentCheckWithoutUpdateQuits()
 {
     QFETCH(QByteArray, body);
-    QTcpServer garbage;
-    QVERIFY(garbage.listen(QHostAddress::LocalHost));
-    connect(&garbage, &QTcpServer::newConnection, &garbage, [&garbage, body] {
-        QTcpSocket *socket = garbage.nextPendingConnection();
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, body] {
-            if (!socket->peek(64 * 1024).contains("\r\n\r\n"))
-                return;
-            socket->readAll();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
-                          + "\r\nConnection: close\r\n\r\n" + body);
-            socket->disconnectFromHost();
-        });
-    });
-    const QString server = body.isEmpty()
-        ? m_server.updateAddress()
-        : QStringLiteral("http://127.0.0.1:%1/update").arg(garbage.serverPort());
+    RawHttpServer garbage;
+    QVERIFY(garbage.listen());
+    garbage.setReply("/update", RawHttpServer::reply(200, "OK", body));
+    const QString server = body.isEmpty() ? m_server.updateAddress()
+                                          : garbage.url(QStringLiteral("/update")).toString();
     Controller controller(m_launcherSource);
     QVERIFY(controller.connected());
     QVariantMap command = updateCommand(server, kOffered);
@@ -710,30 +699,22 @@ void tst_UpdateFlow::failedManualCheckShowsFailureBox()
 {
     QFETCH(bool, answers);
     QFETCH(QByteArray, body);
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
-    const quint16 port = silent.serverPort();
+    auto server = std::make_unique<RawHttpServer>();
+    QVERIFY(server->listen());
+    const QString address = server->url(QStringLiteral("/update")).toString();
     if (!answers)
-        silent.close();
-    const bool replies = QByteArray(QTest::currentDataTag()) != "server never answers" && answers;
-    connect(&silent, &QTcpServer::newConnection, &silent, [&silent, body, replies] {
-        QTcpSocket *socket = silent.nextPendingConnection();
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, body, replies] {
-            if (!replies || !socket->peek(64 * 1024).contains("\r\n\r\n"))
-                return;
-            socket->readAll();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
-                          + "\r\nConnection: close\r\n\r\n" + body);
-            socket->disconnectFromHost();
-        });
-    });
+        server.reset();
+    else if (QByteArray(QTest::currentDataTag()) == "server never answers")
+        server->setSilent(true);
+    else
+        server->setReply("/update", RawHttpServer::reply(200, "OK", body));
 
     Controller controller(m_launcherSource);
     QString shown;
     controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
                             DialogDriver::recordText(&shown));
     QVERIFY(controller.connected());
-    QVariantMap command = updateCommand(QStringLiteral("http://127.0.0.1:%1/update").arg(port));
+    QVariantMap command = updateCommand(address);
     command.insert(QStringLiteral("isCheck"), true);
     controller.host.send(command);
 
