@@ -1,5 +1,6 @@
 #include "controllerharness.h"
 #include "flowfixture.h"
+#include "hostlink/logcapture.h"
 #include "minisignfixture.h"
 #include "rawhttpserver.h"
 
@@ -24,30 +25,6 @@ QString today()
 {
     return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
 }
-
-// Counts log messages holding a text, passing every message on.
-struct LogCounter
-{
-    static inline QString text;
-    static inline int count = 0;
-    static inline QtMessageHandler previous = nullptr;
-
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (message.contains(text))
-            ++count;
-        if (previous)
-            previous(type, context, message);
-    }
-
-    explicit LogCounter(const QString &counted)
-    {
-        text = counted;
-        count = 0;
-        previous = qInstallMessageHandler(handler);
-    }
-    ~LogCounter() { qInstallMessageHandler(previous); }
-};
 
 qint64 residentKiB()
 {
@@ -625,7 +602,9 @@ void tst_UpdateFlow::secondCheckDuringTheUpdateChangesNothing()
 void tst_UpdateFlow::commandsWhileTheOfferIsOpenOpenNoSecondDialog()
 {
     Controller controller(m_launcherSource);
-    LogCounter ignored(QStringLiteral("The update command came while an update is in progress"));
+    const LogCapture log;
+    const QString ignored
+        = QStringLiteral("The update command came while an update is in progress");
     qint64 before = 0;
     qint64 after = 0;
     controller.driver.press(
@@ -633,7 +612,7 @@ void tst_UpdateFlow::commandsWhileTheOfferIsOpenOpenNoSecondDialog()
             before = residentKiB();
             for (int i = 0; i < 100; ++i)
                 controller.host.send(updateCommand(m_newerServer.updateAddress()));
-            QTRY_COMPARE_WITH_TIMEOUT(ignored.count, 100, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(LogCapture::count(ignored), 100, 30000);
             after = residentKiB();
         });
     QVERIFY(controller.connected());
