@@ -1,12 +1,11 @@
 #include "controllerharness.h"
 #include "flowfixture.h"
+#include "rawhttpserver.h"
 #include "scopedenv.h"
 
 #include "qmlui/messagetipbase.h"
 #include "update/workingfolder.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 // Rows of the README's fault matrix that no other test covers: the host link dropped in each
@@ -18,37 +17,27 @@ namespace {
 // Long enough that no check here ends by its time-out.
 const int kCheckTimeout = 60000;
 
-// Serves the package address with one kind of broken answer.
-class BrokenPackageServer : public QTcpServer
+enum BrokenAnswer { Silent, Truncated, ShorterThanOffered };
+
+// Makes server answer the package address with one kind of broken answer.
+void answerBroken(RawHttpServer *server, BrokenAnswer answer, const QByteArray &package)
 {
-public:
-    enum Mode { Silent, Truncated, ShorterThanOffered };
-
-    BrokenPackageServer(Mode mode, const QByteArray &package)
-    {
-        connect(this, &QTcpServer::newConnection, this, [this, mode, package] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                if (mode == Silent)
-                    continue;
-                connect(socket, &QTcpSocket::readyRead, socket, [socket, mode, package] {
-                    if (!socket->peek(64 * 1024).contains("\r\n\r\n"))
-                        return;
-                    socket->readAll();
-                    const QByteArray body = mode == Truncated ? package.left(package.size() / 2)
-                                                              : package.left(package.size() - 1000);
-                    const qsizetype declared = mode == Truncated ? package.size() : body.size();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: "
-                                  + QByteArray::number(declared) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-        listen(QHostAddress::LocalHost);
+    if (answer == Silent) {
+        server->setSilent(true);
+        return;
     }
+    const QByteArray body = answer == Truncated ? package.left(package.size() / 2)
+                                                : package.left(package.size() - 1000);
+    const qsizetype declared = answer == Truncated ? package.size() : body.size();
+    server->setReply("/Tool.exe",
+                     "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(declared)
+                         + "\r\n\r\n" + body);
+}
 
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/Tool.exe").arg(serverPort()); }
-};
+QString packageUrl(const RawHttpServer &server)
+{
+    return server.url(QStringLiteral("/Tool.exe")).toString();
+}
 
 } // namespace
 
@@ -85,9 +74,11 @@ private slots:
     {
         QFETCH(QString, state);
         // Accepts the update query or the package request and never answers.
-        BrokenPackageServer silent(BrokenPackageServer::Silent, m_package);
+        RawHttpServer silent;
+        QVERIFY(silent.listen());
+        answerBroken(&silent, Silent, m_package);
         QVERIFY(writeConfig(QStringLiteral("stalled.json"),
-                            { { QStringLiteral("downloadUrl"), silent.url() } }));
+                            { { QStringLiteral("downloadUrl"), packageUrl(silent) } }));
         UpdateServerProcess stalledServer;
         QVERIFY(stalledServer.start(path(QStringLiteral("stalled.json"))));
 
@@ -99,8 +90,7 @@ private slots:
         };
         QVariantMap command = updateCommand(m_server.updateAddress());
         if (state == QLatin1String("checking")) {
-            command = updateCommand(
-                QStringLiteral("http://127.0.0.1:%1/update").arg(silent.serverPort()));
+            command = updateCommand(silent.url(QStringLiteral("/update")).toString());
             command.insert(QStringLiteral("isCheck"), true);
             controller.driver.press(QStringLiteral("LoadingBox"), QStringLiteral("buttonRight"),
                                     drop);
@@ -137,24 +127,24 @@ private slots:
     void brokenDownloadShowsRetryAndKeepsNoPackage_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("truncated: connection ends early") << int(BrokenPackageServer::Truncated);
-        QTest::newRow("wrong size: fewer bytes than offered")
-            << int(BrokenPackageServer::ShorterThanOffered);
+        QTest::newRow("truncated: connection ends early") << int(Truncated);
+        QTest::newRow("wrong size: fewer bytes than offered") << int(ShorterThanOffered);
         QTest::newRow("disk write failure: disk full") << -1;
     }
 
     void brokenDownloadShowsRetryAndKeepsNoPackage()
     {
         QFETCH(int, mode);
-        BrokenPackageServer broken(
-            mode < 0 ? BrokenPackageServer::Silent : BrokenPackageServer::Mode(mode), m_package);
+        RawHttpServer broken;
+        QVERIFY(broken.listen());
+        answerBroken(&broken, mode < 0 ? Silent : BrokenAnswer(mode), m_package);
         UpdateServerProcess server;
         if (mode < 0) {
             // Every byte written to the partial file fails as on a full disk.
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), packagePath() + QStringLiteral("_0")));
         } else {
             QVERIFY(writeConfig(QStringLiteral("broken.json"),
-                                { { QStringLiteral("downloadUrl"), broken.url() } }));
+                                { { QStringLiteral("downloadUrl"), packageUrl(broken) } }));
             QVERIFY(server.start(path(QStringLiteral("broken.json"))));
         }
 
