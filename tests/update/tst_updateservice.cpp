@@ -619,6 +619,20 @@ private slots:
         QVERIFY2(result.error.endsWith("server replied: Not Found"), qPrintable(result.error));
     }
 
+    // A system error (here a releases "folder" that is a file) is one line naming the path,
+    // not a traceback.
+    void publishSaysWhatTheSystemRefused()
+    {
+        const QString file = path(QStringLiteral("not-a-folder"));
+        QVERIFY(writeFile(file, "x"));
+        QString said;
+        QCOMPARE(publish({ "--product", "p", "--platform", "w", "--version", "1.0",
+                           path(QStringLiteral("tool.bin")) },
+                         &said, file),
+                 1);
+        QCOMPARE(said.trimmed(), QStringLiteral("publish: \"%1\": File exists").arg(file));
+    }
+
     void publishingTwiceIsRefusedUnlessForced()
     {
         const QByteArray before = readFile(m_releases + "/manifest.json");
