@@ -44,8 +44,12 @@ trap cleanup EXIT
 # One release, with notes and a signature as a vendor's would have, and a small package that is
 # also the static file.
 head -c 512 /dev/urandom >"$work/Setup.exe"
-printf 'untrusted comment: signature from minisign secret key\nRUQf6LRCGA9i5xxxx\ntrusted comment: file:Setup.exe version:2.1.0\nxxxx\n' \
-    >"$work/Setup.exe.minisig"
+cat >"$work/Setup.exe.minisig" <<'SIG'
+untrusted comment: signature from minisign secret key
+RUQf6LRCGA9i559r3g7V1qNyJDApGip8MfqcadIgT9CuhV3EMhHoN1mGTkUidF/z7SrlQgXdy8ofjb7bNJJylDOocrCo8KLzZwo=
+trusted comment: file:Setup.exe version:2.1.0
+Xq9P4G6Fkm5g7c5iCxOyt7xzh3cU2VOC+1NqKtmWIsRylpW1hRZyI1YB3EKQJMdwoYMyhLg5lGVnU7FKRjH0Bw==
+SIG
 python3 server/publish "$work/releases" "$work/Setup.exe" --product bench --platform linux-x64 \
     --version 2.1.0 --notes-text en="Faster downloads and a new look." \
     --notes-text cn="下载更快，界面更新。" >/dev/null
