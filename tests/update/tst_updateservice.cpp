@@ -562,6 +562,48 @@ private slots:
         QCOMPARE(readFile(m_releases + "/manifest.json"), before);
     }
 
+    void checkCacheFoldersMustBeGuarded_data()
+    {
+        QTest::addColumn<QString>("weakness");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("cache folder is a link") << "link" << "check cache folder";
+        QTest::newRow("cache folder others may write") << "open cache" << "check cache folder";
+        QTest::newRow("releases folder others may write") << "open releases" << "releases folder";
+    }
+
+    // With a check cache, what nginx finds in these folders becomes its answers (cache entries)
+    // or its configuration (manifest.revision): one another user could have planted or may
+    // change is refused, and nothing is written.
+    void checkCacheFoldersMustBeGuarded()
+    {
+        QFETCH(QString, weakness);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString releases = dir.filePath("releases");
+        const QString cache = dir.filePath("cache");
+        QVERIFY(QDir().mkpath(releases));
+        if (weakness == "link") {
+            QVERIFY(QDir().mkpath(dir.filePath("elsewhere")));
+            QVERIFY(QFile::link(dir.filePath("elsewhere"), cache));
+        }
+        const QFile::Permissions anyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
+        if (weakness == "open cache")
+            QVERIFY(QDir().mkpath(cache) && QFile::setPermissions(cache, anyone));
+        if (weakness == "open releases")
+            QVERIFY(QFile::setPermissions(releases, anyone));
+        QProcess config;
+        config.start(QStringLiteral("python3"),
+                     { QStringLiteral(UPDATER_SERVICE_DIR "/nginx-config"), "--releases", releases,
+                       "--check-cache", cache });
+        QVERIFY(config.waitForFinished(20000));
+        QCOMPARE(config.exitCode(), 1);
+        QCOMPARE(config.readAllStandardOutput(), QByteArray());
+        QVERIFY(config.readAllStandardError().contains(said.toUtf8()));
+    }
+
     void configValuesCannotAddDirectives_data()
     {
         QTest::addColumn<QString>("option");
