@@ -562,19 +562,21 @@ private slots:
         QCOMPARE(readFile(m_releases + "/manifest.json"), before);
     }
 
-    void checkCacheFoldersMustBeGuarded_data()
+    void foldersNginxTrustsMustBeGuarded_data()
     {
         QTest::addColumn<QString>("weakness");
         QTest::addColumn<QString>("said");
         QTest::newRow("cache folder is a link") << "link" << "check cache folder";
         QTest::newRow("cache folder others may write") << "open cache" << "check cache folder";
         QTest::newRow("releases folder others may write") << "open releases" << "releases folder";
+        QTest::newRow("work folder others may write") << "open work" << "work folder";
     }
 
-    // With a check cache, what nginx finds in these folders becomes its answers (cache entries)
-    // or its configuration (manifest.revision): one another user could have planted or may
-    // change is refused, and nothing is written.
-    void checkCacheFoldersMustBeGuarded()
+    // nginx's master writes its pid into the work folder, and with a check cache what nginx
+    // finds in the cache and releases folders becomes its answers (cache entries) or its
+    // configuration (manifest.revision): one another user could have planted or may change is
+    // refused, and nothing is written.
+    void foldersNginxTrustsMustBeGuarded()
     {
         QFETCH(QString, weakness);
         QFETCH(QString, said);
@@ -594,10 +596,13 @@ private slots:
             QVERIFY(QDir().mkpath(cache) && QFile::setPermissions(cache, anyone));
         if (weakness == "open releases")
             QVERIFY(QFile::setPermissions(releases, anyone));
+        const QString work = dir.filePath("work");
+        if (weakness == "open work")
+            QVERIFY(QDir().mkpath(work) && QFile::setPermissions(work, anyone));
         QProcess config;
         config.start(QStringLiteral("python3"),
-                     { QStringLiteral(UPDATER_SERVICE_DIR "/nginx-config"), "--releases", releases,
-                       "--check-cache", cache });
+                     { QStringLiteral(UPDATER_SERVICE_DIR "/nginx-config"), "--standalone",
+                       "--work", work, "--releases", releases, "--check-cache", cache });
         QVERIFY(config.waitForFinished(20000));
         QCOMPARE(config.exitCode(), 1);
         QCOMPARE(config.readAllStandardOutput(), QByteArray());
