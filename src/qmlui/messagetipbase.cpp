@@ -37,7 +37,6 @@ MessageTipBase::MessageTipBase(const QString &qmlUrl, QWidget *parent)
                    | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(0);
@@ -146,8 +145,8 @@ void MessageTipBase::updateTitle()
 {
     const QString headline
         = QQmlProperty::read(m_quickWidget->rootObject(), QStringLiteral("headline")).toString();
+    // The window's accessible name too, announced as it changes.
     setWindowTitle(headline);
-    setAccessibleName(headline);
 }
 
 QQuickItem *MessageTipBase::viewItem(const QString &objectName) const
