@@ -1,6 +1,6 @@
+#include "controller/installhandoff.h"
 #include "scopedenv.h"
 #include "testfiles.h"
-#include "controller/installhandoff.h"
 #include "update/workingfolder.h"
 
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
-#include "testfiles.h"
 #include "faultserver.h"
 #include "hostlink/pluginhelp.h"
 #include "nginxserver.h"
 #include "plugininterfaces.h"
+#include "testfiles.h"
 #include "testprocesses.h"
 
 #include <QPluginLoader>

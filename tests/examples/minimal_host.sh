@@ -20,9 +20,13 @@ fail() {
 }
 cleanup() {
     local pid
-    for pid in "${started[@]}" $(processes_under "$work"); do kill "$pid" 2>/dev/null || true; done
+    for pid in "${started[@]}" $(processes_under "$work"); do
+        kill "$pid" 2>/dev/null || true
+    done
     sleep 0.5
-    for pid in "${started[@]}" $(processes_under "$work"); do kill -9 "$pid" 2>/dev/null || true; done
+    for pid in "${started[@]}" $(processes_under "$work"); do
+        kill -9 "$pid" 2>/dev/null || true
+    done
 }
 trap cleanup EXIT
 cmake --install "$build" --prefix "$work/install" >/dev/null

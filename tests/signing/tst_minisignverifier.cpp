@@ -1,5 +1,5 @@
-#include "testfiles.h"
 #include "minisignfixture.h"
+#include "testfiles.h"
 
 #include "signing/minisignverifier.h"
 #include "signing/packageverifier.h"
@@ -198,8 +198,7 @@ void tst_MinisignVerifier::signatureOverFile()
     QFile opened(file);
     QVERIFY(opened.open(QIODevice::ReadOnly));
     const PackageVerifier::Reading reading = PackageVerifier::read(
-        [&opened](char *buffer, qint64 size) { return opened.read(buffer, size); }, &verifier,
-        key);
+        [&opened](char *buffer, qint64 size) { return opened.read(buffer, size); }, &verifier, key);
     QVERIFY(reading.complete);
     QCOMPARE(reading.md5Hex, md5Of(readFile(file)));
     QCOMPARE(reading.signatureHolds, verified);
@@ -282,9 +281,8 @@ void tst_MinisignVerifier::readError()
     const QString file = path(QStringLiteral("read-error.exe"));
     QVERIFY(writeFile(file, m_content));
     MinisignVerifier verifier;
-    QVERIFY(verifier.parse(m_minisign->sign(QStringLiteral("vendor"), file,
-                                            QStringLiteral("file:read-error.exe"),
-                                            form == "legacy")));
+    QVERIFY(verifier.parse(m_minisign->sign(
+        QStringLiteral("vendor"), file, QStringLiteral("file:read-error.exe"), form == "legacy")));
     int calls = 0;
     const PackageVerifier::Reading reading = PackageVerifier::read(
         [&calls](char *buffer, qint64 size) -> qint64 {

@@ -74,10 +74,7 @@ private slots:
     }
 
     // SIGTERM ends the server cleanly, nginx with it.
-    void cleanupTestCase()
-    {
-        QVERIFY(m_server.stop());
-    }
+    void cleanupTestCase() { QVERIFY(m_server.stop()); }
 
     void signedQueryIsAnswered_data()
     {

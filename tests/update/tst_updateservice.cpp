@@ -1,5 +1,5 @@
-#include "testfiles.h"
 #include "controller/installhandoff.h"
+#include "testfiles.h"
 #include "update/updatemanager.h"
 #include "updateserverprocess.h"
 
@@ -118,8 +118,8 @@ private:
                 const QString &salt = {}, const QString &company = {}, int port = 0)
     {
         UpdateManager manager;
-        manager.strServerAddr
-            = QStringLiteral("http://127.0.0.1:%1/update").arg(port != 0 ? port : m_server.updatePort());
+        manager.strServerAddr = QStringLiteral("http://127.0.0.1:%1/update")
+                                    .arg(port != 0 ? port : m_server.updatePort());
         if (!company.isEmpty())
             manager.strCompany = company;
         manager.strPid = pid;
@@ -159,7 +159,8 @@ private:
 
     // The version offered to pid 1.0 once it is the expected one, or after 10 s. The answer that
     // ended the wait is kept: asked again, an old worker of the reload may still answer.
-    QString offeredAfterReload(const QString &expected, const QString &pid = QStringLiteral("cached"))
+    QString offeredAfterReload(const QString &expected,
+                               const QString &pid = QStringLiteral("cached"))
     {
         QString offered;
         QTest::qWaitFor(
@@ -344,19 +345,17 @@ private slots:
                                                        << "Ten.";
         // Near the length nginx takes for a request line: answered all the same (the answer's
         // log line and the cache's key must not outgrow their buffers).
-        QTest::newRow("a version of 6000 characters") << "tool"
-                                                      << "linux-x64"
-                                                      << "en"
-                                                      << QString("9.").repeated(3000) << false
-                                                      << ""
-                                                      << ""
-                                                      << "";
-        QTest::newRow("a language of 6000 characters") << "tool"
-                                                       << "linux-x64"
-                                                       << QString(6000, 'x') << "1.0" << false
-                                                       << ""
-                                                       << "1.10.0"
-                                                       << "Ten.";
+        QTest::newRow("a version of 6000 characters")
+            << "tool"
+            << "linux-x64"
+            << "en" << QString("9.").repeated(3000) << false << ""
+            << ""
+            << "";
+        QTest::newRow("a language of 6000 characters")
+            << "tool"
+            << "linux-x64" << QString(6000, 'x') << "1.0" << false << ""
+            << "1.10.0"
+            << "Ten.";
     }
 
     void queryTable()
@@ -426,8 +425,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(minisig->readAll()), signature21);
     }
 
-    // A package whose name an address must escape ("#", "%", a space) is offered at an address that reaches it,
-    // whether published into a releases folder or served from a config.
+    // A package whose name an address must escape ("#", "%", a space) is offered at an address that
+    // reaches it, whether published into a releases folder or served from a config.
     void packageNamedWithUrlCharacters()
     {
         const QString name = QStringLiteral("Set up #1%41.exe");
@@ -455,9 +454,9 @@ private slots:
         QCOMPARE(fetched, m_packageMsi);
 
         const QString config = path(QStringLiteral("odd/config.json"));
-        QVERIFY(writeReadable(config,
-                          QJsonDocument(QJsonObject { { "version", "1.0" }, { "package", name } })
-                              .toJson()));
+        QVERIFY(writeReadable(
+            config,
+            QJsonDocument(QJsonObject { { "version", "1.0" }, { "package", name } }).toJson()));
         UpdateServerProcess server;
         QVERIFY(server.start(config));
         QVERIFY(server.stop());
@@ -469,13 +468,13 @@ private slots:
         QNetworkAccessManager network;
         network.setProxy(QNetworkProxy::NoProxy);
         QScopedPointer<QNetworkReply> refused(
-            get(QUrl(QStringLiteral("http://127.0.0.1:%1/update?&a=u").arg(m_server.updatePort())), {},
-                &network));
+            get(QUrl(QStringLiteral("http://127.0.0.1:%1/update?&a=u").arg(m_server.updatePort())),
+                {}, &network));
         QCOMPARE(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403);
         QCOMPARE(refused->rawHeader("Cache-Control"), QByteArray("no-store"));
         QScopedPointer<QNetworkReply> manifest(get(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/manifest.json").arg(m_server.packagePort())), {},
-            &network));
+            QUrl(QStringLiteral("http://127.0.0.1:%1/manifest.json").arg(m_server.packagePort())),
+            {}, &network));
         QCOMPARE(manifest->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
     }
 
@@ -532,14 +531,14 @@ private slots:
             << signature21.toUtf8().replace("version:2.1.0", "version:2.1.1")
             << "must name file:Setup.exe version:2.1.0";
         QTest::newRow("another file") << signature21.toUtf8().replace("file:Setup.exe", "file:a")
-                                       << "must name file:Setup.exe version:2.1.0";
+                                      << "must name file:Setup.exe version:2.1.0";
         QTest::newRow("the version twice")
             << signature21.toUtf8().replace("version:2.1.0", "version:2.1.0 version:2.1.1")
             << "must name file:Setup.exe version:2.1.0";
-        QTest::newRow("not a signature") << QByteArray("signed, honest\n")
-                                         << "is not a minisign signature";
-        QTest::newRow("cut short") << signature21.toUtf8().left(150)
-                                   << "is not a minisign signature";
+        QTest::newRow("not a signature")
+            << QByteArray("signed, honest\n") << "is not a minisign signature";
+        QTest::newRow("cut short")
+            << signature21.toUtf8().left(150) << "is not a minisign signature";
         QTest::newRow("not UTF-8") << QByteArray("\xff\xfe") << "cannot read the signature";
     }
 
@@ -566,10 +565,14 @@ private slots:
     {
         QTest::addColumn<QString>("weakness");
         QTest::addColumn<QString>("said");
-        QTest::newRow("cache folder is a link") << "link" << "check cache folder";
-        QTest::newRow("cache folder others may write") << "open cache" << "check cache folder";
-        QTest::newRow("releases folder others may write") << "open releases" << "releases folder";
-        QTest::newRow("work folder others may write") << "open work" << "work folder";
+        QTest::newRow("cache folder is a link") << "link"
+                                                << "check cache folder";
+        QTest::newRow("cache folder others may write") << "open cache"
+                                                       << "check cache folder";
+        QTest::newRow("releases folder others may write") << "open releases"
+                                                          << "releases folder";
+        QTest::newRow("work folder others may write") << "open work"
+                                                      << "work folder";
     }
 
     // nginx's master writes its pid into the work folder, and with a check cache what nginx
@@ -727,11 +730,11 @@ private slots:
             QString notes;
         };
         const auto ask = [&](const QString &signature) {
-            QScopedPointer<QNetworkReply> reply(get(
-                QUrl(QStringLiteral("http://127.0.0.1:%1/update?&%2&verify=%3")
-                         .arg(m_server.updatePort())
-                         .arg(query, signature)),
-                {}, &network));
+            QScopedPointer<QNetworkReply> reply(
+                get(QUrl(QStringLiteral("http://127.0.0.1:%1/update?&%2&verify=%3")
+                             .arg(m_server.updatePort())
+                             .arg(query, signature)),
+                    {}, &network));
             const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
             return Answer { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                             reply->rawHeader("X-Update-Cache"), body.value("Version").toString(),
@@ -762,8 +765,8 @@ private slots:
                            "--notes-text", "en=Two.", "--url", "http://x.invalid/tool.bin",
                            path(QStringLiteral("tool.bin")) }),
                  0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.errors().contains("the manifest changed; nginx reloads it"),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server.errors().contains("the manifest changed; nginx reloads it"), 20000);
         QCOMPARE(offeredAfterReload(QStringLiteral("1.2")), QStringLiteral("1.2"));
         for (int i = 0; i < 5; ++i)
             QCOMPARE(offeredAfterReload(QStringLiteral("1.2")), QStringLiteral("1.2"));
@@ -775,8 +778,8 @@ private slots:
         QVERIFY(edited.contains("\"Two.\""));
         m_server.clearErrors();
         QVERIFY(writeReadable(manifest, edited.replace("\"Two.\"", "\"Two, edited.\"")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.errors().contains("the manifest changed; nginx reloads it"),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server.errors().contains("the manifest changed; nginx reloads it"), 20000);
         QVERIFY(servedFromTheCache(QStringLiteral("Two, edited.")));
 
         // The same address with "verify" altered, right after the answer to the right one.
@@ -822,8 +825,8 @@ private slots:
 
         m_server.clearErrors();
         QVERIFY(writeReadable(file, good));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.errors().contains("the manifest changed; nginx reloads it"),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_server.errors().contains("the manifest changed; nginx reloads it"), 20000);
         QVERIFY(check("demo", "win-x64", "en", "1.0.0").offered);
     }
 

@@ -212,8 +212,8 @@ bool UpdateService::publishConfig(const QString &configPath, QString *error)
     return true;
 }
 
-bool UpdateService::runScript(const QString &script, const QStringList &arguments,
-                              QString *error, QByteArray *output) const
+bool UpdateService::runScript(const QString &script, const QStringList &arguments, QString *error,
+                              QByteArray *output) const
 {
     QProcess process;
     process.start(m_python,
@@ -290,7 +290,8 @@ bool UpdateService::startOnce(QString *error)
     QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"));
     if (nginx.isEmpty())
         nginx = QStandardPaths::findExecutable(
-            QStringLiteral("nginx"), { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin") });
+            QStringLiteral("nginx"),
+            { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin") });
     if (nginx.isEmpty()) {
         *error = QStringLiteral("nginx is not installed");
         return false;
