@@ -28,7 +28,8 @@ demo_packages=(
 other_packages=(
     # a system tray inside Xvfb, for the tray icon click test
     trayer
-    # curl as the download benchmark's peer, wrk as the update service benchmark's load
+    # curl as the download benchmark's peer and the HTTPS service test's client, wrk as the
+    # update service benchmark's load
     curl wrk
     # throwaway TLS certificates for the update-check tests
     openssl
