@@ -29,8 +29,8 @@ other_packages=(
     # a system tray inside Xvfb, for the tray icon click test
     trayer
     # curl as the download benchmark's peer and the HTTPS service test's client, wrk as the
-    # update service benchmark's load
-    curl wrk
+    # update service benchmark's load, GNU time for the launcher's peak memory
+    curl wrk time
     # throwaway TLS certificates for the update-check tests
     openssl
     # the Windows platform layer, cross-compiled and run under wine

@@ -28,6 +28,19 @@ MinisignVerifier::PublicKey handedOverKey(MinisignVerifier &verifier,
     return choice.key;
 }
 
+// The legacy signature covers the bytes themselves: they are checked through a mapping of the held
+// file, so a package of any size costs no copy of itself in memory. Incomplete when it cannot be
+// mapped.
+PackageVerifier::Reading readMapped(Platform::PinnedFile &package, const MinisignVerifier &verifier,
+                                    const MinisignVerifier::PublicKey &key)
+{
+    const char *bytes = nullptr;
+    long long size = 0;
+    if (!package.map(&bytes, &size))
+        return {};
+    return PackageVerifier::readWhole(QByteArrayView(bytes, size), verifier, key);
+}
+
 // Why the bytes read must not run, or empty when they may.
 QString refusalOf(const PackageVerifier::Reading &reading, const RunnerArguments &arguments,
                   const MinisignVerifier::PublicKey &key, const QString &keyProblem)
@@ -63,9 +76,11 @@ bool checkOpenPackage(Platform::PinnedFile &package, const RunnerArguments &argu
         *reason = QStringLiteral("it cannot be read from its start");
         return false;
     }
-    const PackageVerifier::Reading reading = PackageVerifier::read(
-        [&package](char *buffer, qint64 size) { return qint64(package.read(buffer, size)); },
-        key.isValid() ? &verifier : nullptr, key);
+    const PackageVerifier::Reading reading = key.isValid() && !verifier.isPrehashed()
+        ? readMapped(package, verifier, key)
+        : PackageVerifier::read(
+            [&package](char *buffer, qint64 size) { return qint64(package.read(buffer, size)); },
+            key.isValid() ? &verifier : nullptr, key);
     *reason = refusalOf(reading, arguments, key, keyProblem);
     if (!reason->isEmpty())
         return false;

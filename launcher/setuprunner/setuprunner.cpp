@@ -76,6 +76,11 @@ Platform::PinnedFile SetupRunner::openCheckedPackage(const RunnerArguments &argu
         *reason = QString::fromStdString(error);
         return package;
     }
+    // What is checked from here on, and then run, is a copy that nobody can change any more.
+    if (!package.sealInMemory(&error)) {
+        *reason = QString::fromStdString(error);
+        return {};
+    }
     if (!checkOpenPackage(package, arguments, reason))
         return {};
     return package;

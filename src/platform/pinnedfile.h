@@ -33,6 +33,17 @@ public:
     // Back to the first byte, for a reader that comes after another.
     bool rewind();
 
+    // Linux: copies the file into sealed memory that nobody, not even this user, can change any
+    // more, and holds that copy instead: everything after reads, maps and runs the copy. Windows:
+    // nothing to do, the held handle already refuses writes to everyone. False, with error, when
+    // no sealed copy can be made.
+    bool sealInMemory(std::string *error);
+
+    // The whole file mapped read-only, for a check that needs its bytes at once without copying
+    // them; valid while the file is held. An empty file gives no bytes. False when the file cannot
+    // be mapped.
+    bool map(const char **bytes, long long *size);
+
     // Starts this very file (never whatever its path names by then) in its own folder, as
     // runProcess does, while it stays held.
     ProcessOutcome run(const std::vector<std::string> &arguments, bool elevated,
@@ -42,8 +53,11 @@ private:
     void close();
 
     std::string m_path;
+    const char *m_view = nullptr;
+    long long m_viewSize = 0;
 #ifdef _WIN32
     void *m_handle = nullptr;
+    void *m_mapping = nullptr;
 #else
     int m_fd = -1;
 #endif

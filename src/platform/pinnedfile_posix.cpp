@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,8 +91,62 @@ bool PinnedFile::rewind()
     return lseek(m_fd, 0, SEEK_SET) == 0;
 }
 
+bool PinnedFile::sealInMemory(std::string *error)
+{
+    struct stat info = {};
+    if (m_fd < 0 || fstat(m_fd, &info) != 0 || !rewind()) {
+        *error = systemError("it cannot be read from its start");
+        return false;
+    }
+    const int copy = memfd_create("package", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (copy < 0) {
+        *error = systemError("no sealed copy can be made");
+        return false;
+    }
+    for (off_t copied = 0; copied < info.st_size;) {
+        const ssize_t sent = sendfile(copy, m_fd, nullptr, size_t(info.st_size - copied));
+        if (sent <= 0) {
+            *error = sent < 0 ? systemError("it cannot be copied into sealed memory")
+                              : "it shrank while it was copied into sealed memory";
+            ::close(copy);
+            return false;
+        }
+        copied += sent;
+    }
+    // From here on nobody can write, grow or shrink the copy, nor lift the seals again.
+    if (fcntl(copy, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+        *error = systemError("its copy cannot be sealed");
+        ::close(copy);
+        return false;
+    }
+    close();
+    m_fd = copy;
+    return true;
+}
+
+bool PinnedFile::map(const char **bytes, long long *size)
+{
+    struct stat info = {};
+    if (!m_view && (m_fd < 0 || fstat(m_fd, &info) != 0))
+        return false;
+    if (!m_view && info.st_size > 0) {
+        void *view = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, m_fd, 0);
+        if (view == MAP_FAILED)
+            return false;
+        m_view = static_cast<const char *>(view);
+        m_viewSize = info.st_size;
+    }
+    *bytes = m_view;
+    *size = m_viewSize;
+    return true;
+}
+
 void PinnedFile::close()
 {
+    if (m_view)
+        munmap(const_cast<char *>(m_view), size_t(m_viewSize));
+    m_view = nullptr;
+    m_viewSize = 0;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

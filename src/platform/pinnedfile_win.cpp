@@ -62,8 +62,39 @@ bool PinnedFile::rewind()
     return SetFilePointerEx(static_cast<HANDLE>(m_handle), start, nullptr, FILE_BEGIN) != 0;
 }
 
+bool PinnedFile::sealInMemory(std::string *)
+{
+    return isOpen();
+}
+
+bool PinnedFile::map(const char **bytes, long long *size)
+{
+    LARGE_INTEGER length = {};
+    if (!m_view && (!m_handle || !GetFileSizeEx(static_cast<HANDLE>(m_handle), &length)))
+        return false;
+    if (!m_view && length.QuadPart > 0) {
+        m_mapping = CreateFileMappingW(static_cast<HANDLE>(m_handle), nullptr, PAGE_READONLY, 0, 0,
+                                       nullptr);
+        const void *view = m_mapping ? MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+        if (!view)
+            return false;
+        m_view = static_cast<const char *>(view);
+        m_viewSize = length.QuadPart;
+    }
+    *bytes = m_view;
+    *size = m_viewSize;
+    return true;
+}
+
 void PinnedFile::close()
 {
+    if (m_view)
+        UnmapViewOfFile(m_view);
+    m_view = nullptr;
+    m_viewSize = 0;
+    if (m_mapping)
+        CloseHandle(m_mapping);
+    m_mapping = nullptr;
     if (m_handle)
         CloseHandle(static_cast<HANDLE>(m_handle));
     m_handle = nullptr;

@@ -105,17 +105,12 @@ bool hashCollected(const PackageVerifier::BlockReader &read, QCryptographicHash 
 PackageVerifier::Reading readMapped(QFile &file, const MinisignVerifier &verifier,
                                     const MinisignVerifier::PublicKey &key)
 {
-    PackageVerifier::Reading reading;
     const qint64 size = file.size();
     const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
     if (size > 0 && !mapped)
-        return reading;
-    const QByteArrayView content(reinterpret_cast<const char *>(mapped), size);
-    reading.complete = true;
-    reading.md5Hex
-        = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
-    reading.signatureHolds = verifier.verifyContent(content, key);
-    return reading;
+        return {};
+    return PackageVerifier::readWhole(QByteArrayView(reinterpret_cast<const char *>(mapped), size),
+                                      verifier, key);
 }
 
 } // namespace
@@ -169,5 +164,17 @@ PackageVerifier::Reading PackageVerifier::read(const BlockReader &read, Minisign
     }
     if (reading.complete)
         reading.md5Hex = QString::fromLatin1(md5.result().toHex());
+    return reading;
+}
+
+PackageVerifier::Reading PackageVerifier::readWhole(QByteArrayView content,
+                                                    const MinisignVerifier &verifier,
+                                                    const MinisignVerifier::PublicKey &key)
+{
+    Reading reading;
+    reading.complete = true;
+    reading.md5Hex
+        = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+    reading.signatureHolds = verifier.verifyContent(content, key);
     return reading;
 }

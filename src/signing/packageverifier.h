@@ -42,4 +42,9 @@ public:
     // file that is already open, such as one held from its check to its start.
     static Reading read(const BlockReader &read, MinisignVerifier *verifier,
                         const MinisignVerifier::PublicKey &key);
+
+    // The digest and the legacy signature over bytes already whole in memory, such as a mapped
+    // file: the legacy form signs the bytes themselves, and a mapping costs no copy of them.
+    static Reading readWhole(QByteArrayView content, const MinisignVerifier &verifier,
+                             const MinisignVerifier::PublicKey &key);
 };

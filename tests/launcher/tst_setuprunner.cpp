@@ -447,6 +447,55 @@ private slots:
                                    QStringLiteral("Host") }));
     }
 
+    // A process of the same user rewrites the package in place while the launcher waits for the
+    // host: the bytes it checked still are the ones that run, the legacy signature's check too.
+    void rewrittenWhileWaitingDoesNotRun_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("digest only") << "";
+        QTest::newRow("prehashed signature") << "prehashed";
+        QTest::newRow("legacy signature") << "legacy";
+    }
+
+    void rewrittenWhileWaitingDoesNotRun()
+    {
+        QFETCH(QString, form);
+        const QString package = m_dir.filePath(QStringLiteral("Rewritten.exe"));
+        QFile::remove(package);
+        QVERIFY(QFile::copy(m_package, package));
+        QVariantMap extra;
+        if (!form.isEmpty()) {
+            MinisignFixture minisign(m_dir.path());
+            const QString key = minisign.makeKey(QStringLiteral("vendor"));
+            const QByteArray signature
+                = minisign.sign(QStringLiteral("vendor"), package,
+                                QStringLiteral("file:Rewritten.exe"), form == "legacy");
+            QVERIFY(!signature.isEmpty());
+            extra = { { QStringLiteral("signature"), QString::fromUtf8(signature) },
+                      { QStringLiteral("publicKey"), key } };
+        }
+        QProcess host;
+        startHeldHost(host);
+        extra.insert(QStringLiteral("hostPid"), host.processId());
+        QProcess runner;
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(package, m_host, 60000, extra));
+        runner.start();
+        QTRY_VERIFY(runnerLog().contains(
+            QStringLiteral("for the host process %1 to end").arg(host.processId())));
+
+        QFile inPlace(package);
+        QVERIFY(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        inPlace.write("#!/bin/sh\necho rewritten >> \"$RUNNERPROBE_RECORD\"\n");
+        inPlace.close();
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished());
+        finish(runner, SetupRunner::Success);
+        QTRY_COMPARE(recorded().mid(recorded().size() - 2),
+                     QStringList({ QStringLiteral("Rewritten.exe"), QStringLiteral("Host") }));
+        QVERIFY2(!recorded().contains(QStringLiteral("rewritten")),
+                 qPrintable(recorded().join(u'|')));
+    }
+
     // The signature the updater verified is checked again on the file about to run.
     void signatureCheckedAgain_data()
     {
