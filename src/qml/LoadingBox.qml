@@ -43,6 +43,7 @@ Rectangle {
         Titlebar {
             anchors.fill: parent
             titleHeight: root.topHeight
+            productNameMaxWidth: root.titleText === "" ? width - 60 : width / 2 - 120
         }
 
         Text {

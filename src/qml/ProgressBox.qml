@@ -59,6 +59,7 @@ Rectangle {
         Titlebar {
             anchors.fill: parent
             titleHeight: root.topHeight
+            productNameMaxWidth: width - 60
         }
     }
 

@@ -145,8 +145,16 @@ void MessageTipBase::updateTitle()
 {
     const QString headline
         = QQmlProperty::read(m_quickWidget->rootObject(), QStringLiteral("headline")).toString();
-    // The window's accessible name too, announced as it changes.
-    setWindowTitle(headline);
+    const QString product
+        = GlobalStyle::getInstance()->getVariant(GlobalStyle::productNameKey, QString()).toString();
+    // The window's accessible name too, announced as it changes: what happens first, then whose
+    // update it is.
+    if (product.isEmpty())
+        setWindowTitle(headline);
+    else if (headline.isEmpty())
+        setWindowTitle(product);
+    else
+        setWindowTitle(QStringLiteral("%1 – %2").arg(headline, product));
 }
 
 QQuickItem *MessageTipBase::viewItem(const QString &objectName) const

@@ -1,7 +1,16 @@
 #include "style/globalstyle.h"
 
+#include <QDebug>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QUrl>
+
 #include <algorithm>
 #include <iterator>
+
+const QString GlobalStyle::productNameKey = QStringLiteral("产品名称");
+const QString GlobalStyle::productIconKey = QStringLiteral("产品图标文件路径");
+const QString GlobalStyle::productIconUrlKey = QStringLiteral("产品图标文件路径_url");
 
 GlobalStyle *GlobalStyle::getInstance()
 {
@@ -53,6 +62,9 @@ void GlobalStyle::applyStyle(const QVariantMap &style)
 {
     for (auto it = style.cbegin(); it != style.cend(); ++it)
         m_variants.insert(it.key(), it.value());
+    if (style.contains(productIconKey))
+        m_variants.insert(productIconUrlKey,
+                          productIconUrl(style.value(productIconKey).toString()));
 
     // A colour is one colour, or "colour1,colour2,orientation" for a gradient; the views read
     // the three derived keys either way.
@@ -80,4 +92,28 @@ void GlobalStyle::applyStyle(const QVariantMap &style)
     }
     for (auto it = derived.cbegin(); it != derived.cend(); ++it)
         m_variants.insert(it.key(), it.value());
+}
+
+// Only a local image that can be read: the views never fetch an icon from the network, and an
+// image they cannot load would only leave a warning and a gap.
+QString GlobalStyle::productIconUrl(const QString &icon)
+{
+    if (icon.isEmpty())
+        return QString();
+    const QUrl url = QFileInfo(icon).isAbsolute() ? QUrl::fromLocalFile(icon) : QUrl(icon);
+    QString file;
+    if (url.isLocalFile())
+        file = url.toLocalFile();
+    else if (url.scheme() == QLatin1String("qrc"))
+        file = QLatin1Char(':') + url.path();
+    QImageReader reader(file);
+    if (file.isEmpty() || !reader.canRead()) {
+        qWarning().noquote() << QStringLiteral("The product icon \"%1\" is no local image that can "
+                                               "be read (%2); the dialogs show none.")
+                                    .arg(icon,
+                                         file.isEmpty() ? QStringLiteral("not a file path")
+                                                        : reader.errorString());
+        return QString();
+    }
+    return url.toString();
 }

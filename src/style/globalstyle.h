@@ -22,8 +22,15 @@ public:
     Q_INVOKABLE QVariant getVariant(const QString &name, const QVariant &var) const;
     Q_INVOKABLE void setVariant(const QString &name, const QVariant &var);
 
-    // Stores every entry of a host style and derives the three gradient keys of each colour key.
+    // Stores every entry of a host style and derives the three gradient keys of each colour key,
+    // and the address of the product icon.
     void applyStyle(const QVariantMap &style);
+
+    // The product's name and icon file beside it in the dialogs' title strips (style keys); the
+    // views read the icon from productIconUrlKey, empty when there is none to show.
+    static const QString productNameKey;
+    static const QString productIconKey;
+    static const QString productIconUrlKey;
     QVariantMap variants() const { return m_variants; }
 
     bool graphicsApiOpenGL() const { return m_graphicsApiOpenGL; }
@@ -31,6 +38,8 @@ public:
 
 private:
     GlobalStyle() = default;
+
+    static QString productIconUrl(const QString &icon);
 
     QHash<QString, QColor> m_colors;
     QHash<QString, int> m_fontSizes;

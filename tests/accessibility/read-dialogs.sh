@@ -6,8 +6,9 @@
 #
 # offer: a silent check finds 2.0.0, whose package downloads slowly enough to be followed; the
 # client presses "Update", reads the progress and ends with "Later".
-# checking: a manual check against a server that never answers; the client reads the checking
-# box and presses "OK" in the failure box that follows.
+# checking: a manual check against a server that never answers, with the product's name in the
+# host's style; the client reads the checking box and presses "OK" in the failure box that
+# follows, each named with the product.
 set -euo pipefail
 
 bin=$1
@@ -71,6 +72,7 @@ while True:
         for _ in $(seq 100); do [[ -s $work/silent.port ]] && break; sleep 0.1; done
         address=http://127.0.0.1:$(head -1 "$work/silent.port")/update
         check=true
+        style='{"delay": 50, "send": {"code": "setStyle", "font": "Noto Sans", "style": {"产品名称": "Acme Notes"}}},'
         ;;
     *)
         sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//' >&2
@@ -80,6 +82,7 @@ esac
 
 cat >"$work/script.json" <<EOF
 {"steps": [
+  ${style:-}
   {"delay": 100, "send": {"code": "setUpdate", "strServerAddr": "$address", "strVersion": "1.0.0",
    "strPid": "demo", "strLang": "en", "strPlatForm": "linux-x64", "isMandatoryCheck": true,
    "isCheck": $check, "setGraphicsApi": 1, "exePath": "$work/host"}}

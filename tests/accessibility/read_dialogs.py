@@ -2,7 +2,8 @@
 """Reads the updater's dialogs from outside its process through AT-SPI, as a screen reader does.
 
     read_dialogs.py offer <release notes>   the update information, the download and completion
-    read_dialogs.py checking                the checking box, then the failed check
+    read_dialogs.py checking                the checking box, then the failed check, named
+                                            with the product "Acme Notes"
 
 Each step waits for what the updater shows next; a step not met within its time fails the run
 with exit code 1. The texts are those of the English catalogue.
@@ -190,14 +191,17 @@ def offer(notes):
 
 
 def checking():
-    box = wait_for_window("Check for Updates")
+    # The host's style names the product: every window title ends with it, and it is read first.
+    box = wait_for_window("Check for Updates – Acme Notes")
     expect_buttons(box, ["Cancel"])
+    expect_label(box, "Acme Notes")
     spinners = [n for n in shown(box, pyatspi.ROLE_ANIMATION)]
     if len(spinners) != 1 or not spinners[0].getState().contains(pyatspi.STATE_BUSY):
         fail("the checking box has no busy spinner")
     say(f'spinner "{spinners[0].name}" is busy')
 
-    failed = wait_for_window("Network connection failed. Please check your network connection.")
+    failed = wait_for_window("Network connection failed. Please check your network connection."
+                             " – Acme Notes")
     buttons = expect_buttons(failed, ["OK"])
     press(buttons["OK"])
 

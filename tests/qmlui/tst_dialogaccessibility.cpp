@@ -1,9 +1,14 @@
 #include "dialogfixture.h"
 #include "qmlui/quickwidgetaccessible.h"
+#include "style/globalstyle.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QImage>
+#include <QQmlProperty>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
@@ -26,6 +31,8 @@ private slots:
     void progressIsAProgressBarWithAValue();
     void spinnerIsBusy();
     void namesFollowTheCatalogue();
+    void productNameTitlesEveryDialog_data();
+    void productNameTitlesEveryDialog();
 
 private:
     // The accessible items of the dialog's view, as role and name.
@@ -175,6 +182,65 @@ void tst_DialogAccessibility::namesFollowTheCatalogue()
     QCOMPARE(child(dialog.get(), QAccessible::Button)->text(QAccessible::Name),
              QCoreApplication::translate("UpdateInfoBox", "Close"));
     QCoreApplication::removeTranslator(&chinese);
+}
+
+void tst_DialogAccessibility::productNameTitlesEveryDialog_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("headline");
+
+    QTest::newRow("update information") << "UpdateInfoBox"
+                                        << "A new version is available.";
+    QTest::newRow("message") << "MessageBox"
+                             << "Download failed!";
+    QTest::newRow("progress") << "ProgressBox"
+                              << "Downloading...";
+    QTest::newRow("checking") << "LoadingBox"
+                              << "Checking for updatable version";
+}
+
+// With the product's name and icon in the host's style, the window title and the name a screen
+// reader says carry the name after the headline, the title strip shows both, and the name is read
+// as text; without them, the headline alone (dialogsReadAsTheyShow).
+void tst_DialogAccessibility::productNameTitlesEveryDialog()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, headline);
+    QTemporaryDir dir;
+    QImage icon(48, 48, QImage::Format_ARGB32);
+    icon.fill(Qt::darkCyan);
+    const QString iconPath = dir.filePath(QStringLiteral("acme.png"));
+    QVERIFY(icon.save(iconPath));
+    GlobalStyle *style = GlobalStyle::getInstance();
+    style->applyStyle({ { GlobalStyle::productNameKey, QStringLiteral("Acme Notes") },
+                        { GlobalStyle::productIconKey, iconPath } });
+    const auto restore = qScopeGuard([style] {
+        style->applyStyle({ { GlobalStyle::productNameKey, QString() },
+                            { GlobalStyle::productIconKey, QString() } });
+    });
+
+    auto dialog = makeDialog(view);
+    if (auto *box = qobject_cast<MessageTipBox *>(dialog.get()))
+        box->setContextText(headline);
+    dialog->show();
+
+    const QString title = headline + QStringLiteral(" – Acme Notes");
+    QCOMPARE(dialog->windowTitle(), title);
+    QCOMPARE(QAccessible::queryAccessibleInterface(dialog.get())->text(QAccessible::Name), title);
+    const Items read = items(dialog.get());
+    QVERIFY(!read.isEmpty());
+    QCOMPARE(read.first(), std::make_pair(QAccessible::StaticText, QStringLiteral("Acme Notes")));
+
+    QQuickItem *name = viewItem(dialog.get(), QStringLiteral("productName"));
+    QQuickItem *image = viewItem(dialog.get(), QStringLiteral("productIcon"));
+    QVERIFY(name && image);
+    QVERIFY(name->isVisible() && image->isVisible());
+    QCOMPARE(QQmlProperty::read(image, QStringLiteral("status")).toInt(), 1); // Image.Ready
+    // Both sit in the title strip, the icon left of the name.
+    const QPointF namePos = viewPosition(dialog.get(), QStringLiteral("productName"));
+    const QPointF iconPos = viewPosition(dialog.get(), QStringLiteral("productIcon"));
+    QVERIFY(iconPos.x() + image->width() <= namePos.x());
+    QVERIFY(namePos.y() >= 0 && namePos.y() + name->height() <= 30);
 }
 
 QTEST_MAIN(tst_DialogAccessibility)

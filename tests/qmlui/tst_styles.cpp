@@ -2,8 +2,12 @@
 #include "style/globalstyle.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using Expected = QMap<QString, QString>;
 
@@ -18,6 +22,8 @@ private slots:
     void applyStyle();
     void laterCallsDeriveOnlyFromHostKeys();
     void gettersFallBackWithoutInserting();
+    void productIcon_data();
+    void productIcon();
     void darkPalette_data();
     void darkPalette();
     void darkStyleIsTheApplicationPalette();
@@ -126,6 +132,58 @@ void tst_Styles::gettersFallBackWithoutInserting()
     QCOMPARE(style->getFontSize(QStringLiteral("size")), 14);
     QCOMPARE(style->getColor(QStringLiteral("colour")), QColor(Qt::red));
     QCOMPARE(style->getImgPath(QStringLiteral("path")), QStringLiteral(":/y.png"));
+}
+
+// The views show the icon only from the address the dictionary derives: a local image that can
+// be read, else nothing (%1 stands for the test's folder).
+void tst_Styles::productIcon_data()
+{
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("url");
+
+    QTest::newRow("absolute path") << "%1/icon.png"
+                                   << "file://%1/icon.png";
+    QTest::newRow("file address") << "file://%1/icon.png"
+                                  << "file://%1/icon.png";
+    QTest::newRow("resource") << "qrc:/img/play.png"
+                              << "qrc:/img/play.png";
+    QTest::newRow("missing file") << "%1/absent.png"
+                                  << "";
+    QTest::newRow("no image") << "%1/notes.txt"
+                              << "";
+    QTest::newRow("relative path") << "icon.png"
+                                   << "";
+    QTest::newRow("network address") << "https://example.com/icon.png"
+                                     << "";
+    QTest::newRow("none") << ""
+                          << "";
+}
+
+void tst_Styles::productIcon()
+{
+    QFETCH(QString, icon);
+    QFETCH(QString, url);
+    QTemporaryDir dir;
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(dir.filePath(QStringLiteral("icon.png"))));
+    QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("not an image");
+    notes.close();
+    if (icon.contains(QLatin1String("%1")))
+        icon = icon.arg(dir.path());
+    if (url.contains(QLatin1String("%1")))
+        url = url.arg(dir.path());
+
+    GlobalStyle *style = GlobalStyle::getInstance();
+    style->applyStyle({ { GlobalStyle::productIconKey, icon } });
+    QCOMPARE(style->getVariant(GlobalStyle::productIconUrlKey, QStringLiteral("unset")).toString(),
+             url);
+    if (!url.isEmpty())
+        style->applyStyle({ { GlobalStyle::productIconKey, QString() } });
+    QCOMPARE(style->getVariant(GlobalStyle::productIconUrlKey, QStringLiteral("unset")).toString(),
+             QString());
 }
 
 void tst_Styles::darkPalette_data()

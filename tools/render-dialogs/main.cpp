@@ -1,5 +1,6 @@
 // Renders each dialog, filled as the update flow fills it, to PNG files for a person to look at:
-//   render-dialogs <output folder> [language code] [--unstyled]
+//   render-dialogs <output folder> [language code] [--unstyled] [--product <name>]
+// --product shows that name and a drawn icon file in the title strips (pictures <lang>-product-*).
 // Run offscreen with the software back end (scripts/render-dialogs.sh does).
 #include "qmlui/imagesmodule.h"
 #include "qmlui/loadingbox.h"
@@ -22,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 
@@ -115,6 +117,28 @@ void applyHostStyle()
         QJsonDocument::fromJson(file.readAll()).toVariant().toMap());
 }
 
+// The product's name and an icon file drawn for it, as a host's style would name them.
+void applyProduct(const QString &name, const QString &iconPath)
+{
+    QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2F, 0xB5, 0x8C));
+    painter.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(40);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(icon.rect(), Qt::AlignCenter, QStringLiteral("A"));
+    painter.end();
+    icon.save(iconPath);
+    GlobalStyle::getInstance()->applyStyle(
+        { { GlobalStyle::productNameKey, name }, { GlobalStyle::productIconKey, iconPath } });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -122,7 +146,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        qWarning("usage: render-dialogs <output folder> [language code] [--unstyled]");
+        qWarning("usage: render-dialogs <output folder> [language code] [--unstyled] "
+                 "[--product <name>]");
         return 2;
     }
     const QDir out(args.at(1));
@@ -140,7 +165,13 @@ int main(int argc, char *argv[])
     RectangleItem::registerType();
     if (!args.contains(QLatin1String("--unstyled")))
         applyHostStyle();
-    const QString prefix = language + QLatin1Char('-');
+    QString prefix = language + QLatin1Char('-');
+    const qsizetype product = args.indexOf(QLatin1String("--product"));
+    QTemporaryDir iconDir;
+    if (product > 0 && product + 1 < args.size()) {
+        applyProduct(args.at(product + 1), iconDir.filePath(QStringLiteral("product.png")));
+        prefix += QLatin1String("product-");
+    }
     bool ok = true;
 
     {
