@@ -5,7 +5,24 @@
 
 namespace {
 const QString kNotAdminMarker = QStringLiteral("isAdmini");
+
+// The installer's arguments must be a list of texts: anything else would start the package with
+// arguments nobody chose, so it fails the command line.
+bool readInstallerArguments(const QVariantMap &handOff, QStringList *arguments)
+{
+    const QVariant value = handOff.value(QStringLiteral("installerArguments"));
+    if (!value.isValid())
+        return true;
+    if (value.typeId() != QMetaType::QVariantList)
+        return false;
+    for (const QVariant &item : value.toList()) {
+        if (item.typeId() != QMetaType::QString)
+            return false;
+        arguments->append(item.toString());
+    }
+    return true;
 }
+} // namespace
 
 QVariantMap RunnerArguments::decodeJsonArgument(const QString &base64, bool *ok)
 {
@@ -50,6 +67,11 @@ bool RunnerArguments::parse(const QStringList &args, QString *error)
     hostPid = qMax<qint64>(0, handOff.value(QStringLiteral("hostPid")).toLongLong());
     signature = handOff.value(QStringLiteral("signature")).toString();
     publicKey = handOff.value(QStringLiteral("publicKey")).toString();
+    if (!readInstallerArguments(handOff, &installerArguments)) {
+        *error = QStringLiteral("\"installerArguments\" in the hand-off is not a list of texts");
+        return false;
+    }
+    restartHost = handOff.value(QStringLiteral("restartHost"), true).toBool();
     if (!ok)
         warnings << QStringLiteral("the exeFile argument is not Base64 JSON; ignored");
     else if (exeFile != hostPath)

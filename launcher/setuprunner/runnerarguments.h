@@ -6,8 +6,9 @@
 
 // The launcher's command line as the updater's hand-off writes it:
 // package, host executable, Base64 JSON style, language, the Base64 JSON hand-off map
-// {"exeFile", "md5", "hostPid", and for a signed package "signature" and "publicKey"}, time-out in
-// ms, and the marker "isAdmini" when the host runs without administrator rights.
+// {"exeFile", "md5", "hostPid", "installerArguments", "restartHost", and for a signed package
+// "signature" and "publicKey"}, time-out in ms, and the marker "isAdmini" when the host runs
+// without administrator rights.
 class RunnerArguments
 {
 public:
@@ -32,6 +33,10 @@ public:
     // verified it in the updater; empty when the package is not signed.
     QString signature;
     QString publicKey;
+    // What the package is started with: the vendor's arguments from the updater's Updater.ini.
+    QStringList installerArguments;
+    // False after an install on quit whose vendor does not want the host started again.
+    bool restartHost = true;
     int timeoutMs = 0;
     bool elevated = true;
     QStringList warnings;

@@ -55,7 +55,7 @@ int SetupRunner::run(const RunnerArguments &arguments)
     waitForHostToEnd(arguments);
     int packageResult = PackageMissing;
     if (package.isOpen())
-        packageResult = runPinnedPackage(package, arguments.elevated);
+        packageResult = runPinnedPackage(package, arguments);
     else if (packagePresent && checked)
         packageResult = PackageRefused;
     else if (packagePresent)
@@ -119,17 +119,24 @@ bool SetupRunner::isHostRunning(const RunnerArguments &arguments) const
     return SystemProcess::isExecutableRunning(arguments.hostPath);
 }
 
-int SetupRunner::runPinnedPackage(const Platform::PinnedFile &package, bool elevated) const
+int SetupRunner::runPinnedPackage(const Platform::PinnedFile &package,
+                                  const RunnerArguments &arguments) const
 {
-    qInfo().noquote() << QStringLiteral("starting the checked package%1: \"%2\"")
+    const bool elevated = arguments.elevated;
+    qInfo().noquote() << QStringLiteral("starting the checked package%1: \"%2\" with %3 "
+                                        "arguments from the vendor's settings")
                              .arg(elevated ? QStringLiteral(" elevated") : QString(),
-                                  QString::fromStdString(package.path()));
+                                  QString::fromStdString(package.path()))
+                             .arg(arguments.installerArguments.size());
+    std::vector<std::string> packageArguments;
+    for (const QString &argument : arguments.installerArguments)
+        packageArguments.push_back(argument.toStdString());
 #ifndef Q_OS_WIN
     if (elevated)
         qInfo().noquote() << QStringLiteral("administrator rights are a Windows matter here; the "
                                             "package runs with the launcher's own rights");
 #endif
-    const Platform::ProcessOutcome outcome = package.run({}, elevated, -1);
+    const Platform::ProcessOutcome outcome = package.run(packageArguments, elevated, -1);
     if (!outcome.started) {
         qWarning().noquote() << QStringLiteral("the package did not start");
         return PackageNotStarted;
@@ -185,6 +192,11 @@ int SetupRunner::runPackage(const QString &packagePath, bool elevated) const
 int SetupRunner::restartHost(const RunnerArguments &arguments) const
 {
     const QString &hostPath = arguments.hostPath;
+    if (!arguments.restartHost) {
+        qInfo().noquote() << QStringLiteral("the host is not started again: the user quit it and "
+                                            "the vendor's settings do not ask for a restart");
+        return Success;
+    }
     if (isHostRunning(arguments)) {
         qInfo().noquote() << QStringLiteral("the host is running; it is not started again");
         return Success;

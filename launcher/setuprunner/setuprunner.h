@@ -44,7 +44,8 @@ private:
     void waitForHostToEnd(const RunnerArguments &arguments) const;
     bool isHostRunning(const RunnerArguments &arguments) const;
     int runPackage(const QString &packagePath, bool elevated) const;
-    int runPinnedPackage(const Platform::PinnedFile &package, bool elevated) const;
+    int runPinnedPackage(const Platform::PinnedFile &package,
+                         const RunnerArguments &arguments) const;
     int restartHost(const RunnerArguments &arguments) const;
 
     int m_pollIntervalMs = 200;

@@ -183,7 +183,9 @@ QStringList InstallHandoff::launcherArguments(const QString &packagePath, const 
                                               const QString &exePath, qint64 hostPid,
                                               const QVariantMap &style, const QString &language,
                                               int installTimeout, bool isAdmini,
-                                              const QString &signature, const QString &publicKey)
+                                              const QString &signature, const QString &publicKey,
+                                              const QStringList &installerArguments,
+                                              bool restartHost)
 {
     QVariantMap handOff { { QStringLiteral("exeFile"), exePath },
                           { QStringLiteral("md5"), md5.toLower() } };
@@ -193,6 +195,10 @@ QStringList InstallHandoff::launcherArguments(const QString &packagePath, const 
         handOff.insert(QStringLiteral("signature"), signature);
         handOff.insert(QStringLiteral("publicKey"), publicKey);
     }
+    if (!installerArguments.isEmpty())
+        handOff.insert(QStringLiteral("installerArguments"), installerArguments);
+    if (!restartHost)
+        handOff.insert(QStringLiteral("restartHost"), false);
     QStringList args { packagePath,
                        exePath,
                        base64JsonText(style),

@@ -48,11 +48,12 @@ public:
     // The launcher's six arguments, and the marker "isAdmini" as a seventh when isAdmini is false.
     // The fifth tells the launcher the digest to check again and the host process to wait for
     // (hostPid 0: unknown, the launcher then waits for exePath); a signature and the key that
-    // verified it go into it too, so the launcher checks them again.
-    static QStringList launcherArguments(const QString &packagePath, const QString &md5,
-                                         const QString &exePath, qint64 hostPid,
-                                         const QVariantMap &style, const QString &language,
-                                         int installTimeout, bool isAdmini,
-                                         const QString &signature = QString(),
-                                         const QString &publicKey = QString());
+    // verified it go into it too, so the launcher checks them again, and so do the arguments the
+    // package is started with (from the vendor's settings) and, when false, restartHost.
+    static QStringList
+    launcherArguments(const QString &packagePath, const QString &md5, const QString &exePath,
+                      qint64 hostPid, const QVariantMap &style, const QString &language,
+                      int installTimeout, bool isAdmini, const QString &signature = QString(),
+                      const QString &publicKey = QString(),
+                      const QStringList &installerArguments = {}, bool restartHost = true);
 };

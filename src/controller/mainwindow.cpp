@@ -32,6 +32,9 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
                        Options options)
     : QWidget(nullptr)
     , m_options(std::move(options))
+    , m_installerSettings(InstallerSettings::load(m_options.vendorSettingsPath.isEmpty()
+                                                      ? UpdateManager::vendorSettingsPath()
+                                                      : m_options.vendorSettingsPath))
     , m_language(language)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::MainWindow"));
@@ -602,7 +605,7 @@ void MainWindow::onInstallation()
     const QStringList args = InstallHandoff::launcherArguments(
         m_verifiedPackage, m_verifiedMd5, m_exePath, m_hostPid,
         GlobalStyle::getInstance()->variants(), m_language, m_installTimeout, m_isAdmini,
-        m_packageSignature, m_packageKey);
+        m_packageSignature, m_packageKey, m_installerSettings.arguments);
     qDebug() << "process.startDetached SetupRunner " << args;
     const QString launcherSource = m_options.launcherSourceDir.isEmpty()
         ? InstallHandoff::launcherSourceDir()

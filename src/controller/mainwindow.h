@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "qmlui/messagetipbase.h"
 #include "signing/packageverifier.h"
+#include "update/installersettings.h"
 #include "update/updatemanager.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,8 @@ public:
         std::function<void()> quitApplication = &QCoreApplication::quit;
         // Empty: the "InstallerProcess" folder beside the executable.
         QString launcherSourceDir;
+        // Empty: the vendor's "Updater.ini" beside the executable.
+        QString vendorSettingsPath;
     };
 
     MainWindow(const QString &name, const QString &url, const QString &language);
@@ -105,6 +108,8 @@ private:
     void onAppExit();
 
     Options m_options;
+    // What the installer is started with, from the vendor's shipped settings only.
+    const InstallerSettings m_installerSettings;
 
     QSettings m_settings;
     bool m_isDirectInstallation = false;

@@ -27,20 +27,19 @@ QString urlText(const QNetworkReply *reply)
     return logExcerpt(QString::fromLatin1(reply->url().toEncoded()), 512);
 }
 
-// The vendor's settings beside the executable: the signing salt and the publisher keys.
-QString settingsPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Updater.ini");
-}
-
 } // namespace
 
 const QString UpdateManager::DefaultSigningSalt = QStringLiteral("!#*%7?$&");
 
+QString UpdateManager::vendorSettingsPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Updater.ini");
+}
+
 UpdateManager::UpdateManager(QObject *parent)
     : QObject(parent)
-    , strSalt(loadSigningSalt(settingsPath()))
-    , publicKeys(VersionUpdate::loadPublicKeys(settingsPath()))
+    , strSalt(loadSigningSalt(vendorSettingsPath()))
+    , publicKeys(VersionUpdate::loadPublicKeys(vendorSettingsPath()))
 {
     CrashTraceScope trace(QStringLiteral("UpdateManager::UpdateManager()"));
     connect(&networkManager, &QNetworkAccessManager::finished, this,

@@ -35,6 +35,9 @@ public:
     // How long checkUpdate waits for the reply.
     void setCheckTimeout(int msec) { checkTimeout = msec; }
 
+    // The vendor's optional read-only settings beside the executable, "Updater.ini".
+    static QString vendorSettingsPath();
+
     // The salt from the optional read-only INI file at iniPath, or the built-in default.
     static QString loadSigningSalt(const QString &iniPath);
 

@@ -14,7 +14,8 @@ QStringList traceLabels()
 }
 } // namespace
 
-Controller::Controller(const QString &launcherSource, int checkTimeout)
+Controller::Controller(const QString &launcherSource, int checkTimeout,
+                       const QString &vendorSettings)
 {
     MainWindow::Options options;
     options.proxyClientDelay = 1;
@@ -25,6 +26,7 @@ Controller::Controller(const QString &launcherSource, int checkTimeout)
     options.upToDateQuitDelay = 20;
     options.declinedQuitDelay = 50;
     options.launcherSourceDir = launcherSource;
+    options.vendorSettingsPath = vendorSettings;
     options.quitApplication = [this] { quits << traceLabels(); };
     options.terminateProcess = [this] { ++terminations; };
     window = std::make_unique<MainWindow>(QStringLiteral("Updater"), host.url().toString(),

@@ -21,7 +21,9 @@ struct Controller
     QList<QStringList> quits;
     int terminations = 0;
 
-    explicit Controller(const QString &launcherSource, int checkTimeout = 500);
+    // vendorSettings: the Updater.ini the controller reads instead of the one beside the test.
+    explicit Controller(const QString &launcherSource, int checkTimeout = 500,
+                        const QString &vendorSettings = {});
 
     // Whether the controller has linked to the host end.
     bool connected();

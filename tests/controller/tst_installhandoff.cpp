@@ -263,31 +263,43 @@ private slots:
         QTest::addColumn<bool>("isAdmini");
         QTest::addColumn<qint64>("hostPid");
         QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("installerArguments");
+        QTest::addColumn<bool>("restartHost");
         QTest::addColumn<QVariantMap>("handOff");
 
         const QString host = QStringLiteral("C:/Program Files/App/App.exe");
         const QString md5 = QStringLiteral("0d5f2c3b4a6e7f8091a2b3c4d5e6f708");
         QTest::newRow("isAdmini true: six")
-            << true << qint64(4242) << 6
+            << true << qint64(4242) << 6 << QStringList {} << true
             << QVariantMap { { "exeFile", host }, { "md5", md5 }, { "hostPid", 4242 } };
         QTest::newRow("isAdmini false: seven")
-            << false << qint64(4242) << 7
+            << false << qint64(4242) << 7 << QStringList {} << true
             << QVariantMap { { "exeFile", host }, { "md5", md5 }, { "hostPid", 4242 } };
         QTest::newRow("host process unknown: no hostPid")
-            << true << qint64(0) << 6 << QVariantMap { { "exeFile", host }, { "md5", md5 } };
+            << true << qint64(0) << 6 << QStringList {} << true
+            << QVariantMap { { "exeFile", host }, { "md5", md5 } };
+        QTest::newRow("installer arguments and no restart: in the hand-off")
+            << true << qint64(4242) << 6 << QStringList { "/S", "/D=C:\\Acme Notes" } << false
+            << QVariantMap { { "exeFile", host },
+                             { "md5", md5 },
+                             { "hostPid", 4242 },
+                             { "installerArguments", QVariantList { "/S", "/D=C:\\Acme Notes" } },
+                             { "restartHost", false } };
     }
 
     void launcherArguments()
     {
         QFETCH(bool, isAdmini);
         QFETCH(qint64, hostPid);
+        QFETCH(QStringList, installerArguments);
+        QFETCH(bool, restartHost);
         const QVariantMap style { { QStringLiteral("主色"), QStringLiteral("#1E1E1E") },
                                   { QStringLiteral("font"), QStringLiteral("Noto Sans") } };
         // The digest goes over in lower case, however the server wrote it.
         const QStringList args = InstallHandoff::launcherArguments(
             QStringLiteral("/tmp/App2.0.exe"), QStringLiteral("0D5F2C3B4A6E7F8091A2B3C4D5E6F708"),
             QStringLiteral("C:/Program Files/App/App.exe"), hostPid, style, QStringLiteral("zh_CN"),
-            65000, isAdmini);
+            65000, isAdmini, QString(), QString(), installerArguments, restartHost);
         QTEST(int(args.size()), "count");
         QCOMPARE(args.at(0), QStringLiteral("/tmp/App2.0.exe"));
         QCOMPARE(args.at(1), QStringLiteral("C:/Program Files/App/App.exe"));

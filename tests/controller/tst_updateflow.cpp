@@ -406,10 +406,21 @@ void tst_UpdateFlow::installation_data()
     QTest::addColumn<bool>("direct");
     QTest::addColumn<bool>("isAdmini");
     QTest::addColumn<bool>("packagePresent");
+    QTest::addColumn<QByteArray>("vendorSettings");
+    QTest::addColumn<QStringList>("installerArguments");
 
-    QTest::newRow("Continue after download, isAdmini true: six") << false << true << false;
-    QTest::newRow("direct after download, isAdmini false: seven") << true << false << false;
-    QTest::newRow("direct, package already present") << true << true << true;
+    QTest::newRow("Continue after download, isAdmini true: six")
+        << false << true << false << QByteArray() << QStringList();
+    QTest::newRow("direct after download, isAdmini false: seven")
+        << true << false << false << QByteArray() << QStringList();
+    QTest::newRow("direct, package already present")
+        << true << true << true << QByteArray() << QStringList();
+    // The offer's own arguments, never the silent ones of install on quit.
+    QTest::newRow("Continue with the vendor's installer arguments")
+        << false << true << false
+        << QByteArray("[Update]\nInstallerArguments=\"/S \\\"/D=C:\\\\Acme Notes\\\"\"\n"
+                      "SilentInstallerArguments=--quiet\n")
+        << QStringList { QStringLiteral("/S"), QStringLiteral("/D=C:\\Acme Notes") };
 }
 
 void tst_UpdateFlow::installation()
@@ -417,10 +428,13 @@ void tst_UpdateFlow::installation()
     QFETCH(bool, direct);
     QFETCH(bool, isAdmini);
     QFETCH(bool, packagePresent);
+    QFETCH(QByteArray, vendorSettings);
     if (packagePresent)
         QVERIFY(writeFile(packagePath(), m_package));
+    const QString vendorSettingsPath = path(QStringLiteral("Updater.ini"));
+    QVERIFY(writeFile(vendorSettingsPath, vendorSettings));
 
-    Controller controller(m_launcherSource);
+    Controller controller(m_launcherSource, 500, vendorSettingsPath);
     controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
     if (!direct)
         controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"));
@@ -453,6 +467,8 @@ void tst_UpdateFlow::installation()
     QCOMPARE(handOff.value(QStringLiteral("exeFile")).toString(), hostPath());
     QCOMPARE(handOff.value(QStringLiteral("md5")).toString(), packageMd5());
     QCOMPARE(handOff.value(QStringLiteral("hostPid")).toLongLong(), qint64(getppid()));
+    QTEST(handOff.value(QStringLiteral("installerArguments")).toStringList(), "installerArguments");
+    QVERIFY(!handOff.contains(QStringLiteral("restartHost")));
     QCOMPARE(args.at(5), QStringLiteral("30000"));
     if (!isAdmini)
         QCOMPARE(args.at(6), QStringLiteral("isAdmini"));

@@ -387,6 +387,77 @@ private slots:
         QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
     }
 
+    void installerArgumentsAndRestart_data()
+    {
+        QTest::addColumn<QVariantMap>("extra");
+        QTest::addColumn<int>("expectedCode");
+        QTest::addColumn<QStringList>("expectedRecord");
+        QTest::addColumn<QString>("logText");
+
+        const QString folder = m_dir.filePath(QStringLiteral("arguments"));
+        QTest::newRow("no arguments: none, host started again")
+            << QVariantMap {} << int(SetupRunner::Success)
+            << QStringList { QStringLiteral("in %1: []").arg(folder), QStringLiteral("Host") }
+            << QStringLiteral("with 0 arguments");
+        QTest::newRow("vendor's arguments, each kept whole")
+            << QVariantMap { { "installerArguments",
+                               QStringList { "/S", "--dir=/opt/Acme Notes", "say \"hi\"", "Äcme",
+                                             "" } } }
+            << int(SetupRunner::Success)
+            << QStringList { QStringLiteral("in %1: [/S][--dir=/opt/Acme Notes][say \"hi\"]"
+                                            "[Äcme][]")
+                                 .arg(folder),
+                             QStringLiteral("Host") }
+            << QStringLiteral("with 5 arguments");
+        QTest::newRow("install on quit without restart: the host stays closed")
+            << QVariantMap { { "installerArguments", QStringList { "--quiet" } },
+                             { "restartHost", false } }
+            << int(SetupRunner::Success)
+            << QStringList { QStringLiteral("in %1: [--quiet]").arg(folder) }
+            << QStringLiteral("the host is not started again");
+        QTest::newRow("install on quit with restart")
+            << QVariantMap { { "installerArguments", QStringList { "--quiet" } },
+                             { "restartHost", true } }
+            << int(SetupRunner::Success)
+            << QStringList { QStringLiteral("in %1: [--quiet]").arg(folder),
+                             QStringLiteral("Host") }
+            << QStringLiteral("starting the host again");
+        QTest::newRow("arguments as one text: nothing starts")
+            << QVariantMap { { "installerArguments", QStringLiteral("--quiet") } }
+            << int(SetupRunner::BadArguments) << QStringList {}
+            << QStringLiteral("not a list of texts");
+        QTest::newRow("a number among the arguments: nothing starts")
+            << QVariantMap { { "installerArguments",
+                               QVariantList { QStringLiteral("--quiet"), 1 } } }
+            << int(SetupRunner::BadArguments) << QStringList {}
+            << QStringLiteral("not a list of texts");
+    }
+
+    // The package receives the vendor's arguments exactly, runs in its own folder, and the host
+    // starts again unless an install on quit says otherwise.
+    void installerArgumentsAndRestart()
+    {
+        QFETCH(QVariantMap, extra);
+        const QString package = m_dir.filePath(QStringLiteral("arguments/Setup.sh"));
+        QVERIFY(QDir().mkpath(QFileInfo(package).path()));
+        QVERIFY(writeFile(package,
+                          "#!/bin/sh\nprintf 'in %s: ' \"$PWD\" >> \"$RUNNERPROBE_RECORD\"\n"
+                          "printf '[%s]' \"$@\" >> \"$RUNNERPROBE_RECORD\"\n"
+                          "echo >> \"$RUNNERPROBE_RECORD\"\n",
+                          QFile::ReadOwner | QFile::WriteOwner));
+
+        QProcess runner;
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(package, m_host, 5000, extra));
+        runner.start();
+        QFETCH(int, expectedCode);
+        finish(runner, expectedCode);
+        QFETCH(QStringList, expectedRecord);
+        QTRY_COMPARE(recorded(), expectedRecord);
+        QFETCH(QString, logText);
+        const QString output = runnerLog() + QString::fromUtf8(runner.readAllStandardError());
+        QVERIFY2(output.contains(logText), qPrintable(output));
+    }
+
     // What runs is the file that was opened and checked, even when its path names another file
     // by the time it starts.
     void runsTheFileItChecked()
