@@ -35,6 +35,8 @@ other_packages=(
     openssl
     # the Windows platform layer, cross-compiled and run under wine
     g++-mingw-w64-x86-64 wine64
+    # a NetworkManager stand-in on a private D-Bus, for the metered-connection tests
+    python3-dbusmock
 )
 packages=("${demo_packages[@]}")
 [[ ${1:-} == demo ]] || packages+=("${other_packages[@]}")
