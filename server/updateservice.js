@@ -2,6 +2,7 @@
 //
 // Answers the updater's check, one signed GET:
 //   GET <address>?&a=u&lang=L&pid=P&platform=F&v=V[&history=1]&verify=MD5[&package_type=T]
+//       [&channel=C][&bucket=N]
 // with the release information the updater reads, from the releases manifest that `publish`
 // writes and nginx preloads as the immutable object `releases` (js_preload_object): read once per
 // configuration (re)load, never per request, so a manifest that fails to load leaves the last
@@ -12,9 +13,12 @@
 //   $update_company   the company name put in place of "%7" (default "Kelvane")
 //   $update_key_suffix what the salt and company add after fields holding no "%" (nginx-config
 //                     works it out; without it the fills are done on every check)
-//   $update_base_url  where packages are served, ending in "/" (default: this request's scheme
-//                     and host), e.g. "https://cdn.example.com/updates/"
+//   $update_base_url  where packages are served, ending in "/", e.g.
+//                     "https://cdn.example.com/updates/" (nginx-config always sets it: an address
+//                     built from the request's Host would let one request choose where a shared
+//                     cache sends everyone's download)
 //   $update_outcome   set here to one line saying what was answered, for an access log format
+//   $update_offered   set here to the version offered, empty for none, for the field log
 //
 // The service keeps no state: every answer follows from the request and the manifest. (njs 0.7,
 // Debian 12's, has no js_shared_dict_zone, which came with 0.8.0, and runs each request in a VM of
@@ -154,13 +158,25 @@ function compareVersions(a, b) {
     var pa = String(a).split('.'), pb = String(b).split('.');
     for (var i = 0; i < pa.length || i < pb.length; i++) {
         var x = i < pa.length ? pa[i] : '0', y = i < pb.length ? pb[i] : '0';
-        var nx = x === '' ? NaN : Number(x), ny = y === '' ? NaN : Number(y);
-        if (!(nx >= 0 && ny >= 0 && x.length < 16 && y.length < 16))
+        // Number() alone would also take "1e400", "Infinity", "0x10" or " 7".
+        if (!(x.length < 16 && y.length < 16 && isDigits(x) && isDigits(y)))
             return compareParts(versionParts(a), versionParts(b));
+        var nx = Number(x), ny = Number(y);
         if (nx !== ny)
             return nx < ny ? -1 : 1;
     }
     return 0;
+}
+
+function isDigits(text) {
+    if (text.length === 0)
+        return false;
+    for (var i = 0; i < text.length; i++) {
+        var c = text.charCodeAt(i);
+        if (c < 48 || c > 57)
+            return false;
+    }
+    return true;
 }
 
 function compareParts(pa, pb) {
@@ -216,6 +232,14 @@ function reply(r, status, body, outcome) {
     r.return(status, JSON.stringify(body) + '\n');
 }
 
+function setOffered(r, version) {
+    try {
+        r.variables.update_offered = version;
+    } catch (e) {
+        // $update_offered is not declared: no field log.
+    }
+}
+
 function setOutcome(r, text) {
     try {
         r.variables.update_outcome = text;
@@ -243,7 +267,7 @@ function setting(r, name, fallback) {
 }
 
 // The fields of the query the service reads: the first value of each, decoded alone.
-var FIELDS = ['lang', 'pid', 'platform', 'v', 'history', 'package_type'];
+var FIELDS = ['lang', 'pid', 'platform', 'v', 'history', 'package_type', 'channel', 'bucket'];
 
 function fields(raw) {
     var result = {};
@@ -286,19 +310,54 @@ function packageUrl(r, release) {
     if (release.url)
         return release.url;
     var base = setting(r, 'update_base_url', '');
-    if (!base)
-        base = r.variables.scheme + '://' + r.variables.http_host + '/';
     // Each step of the path as a URL component, so a name with "#", "%" or a space
     // reaches the same file.
     return base + release.file.split('/').map(encodeURIComponent).join('/');
 }
 
 // The decoded query as the updater builds it: "&", the signed fields (and "&history=1"), then
-// "&verify=" and 32 hex digits, then nothing or "&package_type=..."; "history" and
-// "package_type" are never signed. [signed fields, verify] or null.
+// "&verify=" and 32 hex digits, then nothing or unsigned fields ("&package_type=...",
+// "&channel=...", "&bucket=..."); "history" is never signed either. [signed fields, verify] or
+// null.
 function signedPart(query) {
-    var form = /^&([\s\S]*)&verify=([0-9a-f]{32})(?:&package_type=[\s\S]*)?$/.exec(query);
+    var form = /^&([\s\S]*)&verify=([0-9a-f]{32})(?:&[\s\S]*)?$/.exec(query);
     return form === null ? null : [form[1], form[2]];
+}
+
+// The installation's rollout bucket, 0 to 99; -1 (outside every partial rollout) when it sent
+// none or something else.
+function bucketOf(text) {
+    if (text === undefined || text.length < 1 || text.length > 2 || !isDigits(text))
+        return -1;
+    return Number(text);
+}
+
+// A channel's place on the manifest's ladder, the most stable (0, "stable") first. A channel the
+// manifest does not name is the most stable one: a typo never reaches a beta.
+function channelRank(channels, name) {
+    if (!channels || !name)
+        return 0;
+    for (var i = 0; i < channels.length; i++) {
+        if (channels[i] === name)
+            return i;
+    }
+    return 0;
+}
+
+function releaseRank(channels, release) {
+    if (!release.channel)
+        return 0;
+    for (var i = 0; i < channels.length; i++) {
+        if (channels[i] === release.channel)
+            return i;
+    }
+    return channels.length;
+}
+
+// Whether the installation in this bucket is inside the release's rollout.
+function rolledOutTo(release, bucket) {
+    var rollout = release.rollout;
+    return rollout === undefined || rollout >= 100 || (bucket >= 0 && bucket < rollout);
 }
 
 function check(r) {
@@ -334,41 +393,55 @@ function check(r) {
                                Error: 'no platform "' + platform + '" for "' + pid + '"' },
                      'for the unknown platform "' + logged(platform) + '" of "' + logged(pid) + '"');
 
-    // Releases are listed newest first (publish writes them so; publish --check insists).
-    var newest = null, i = 0;
-    for (; i < list.length && newest === null; i++) {
-        if ((list[i].packageType || '') === type)
-            newest = list[i];
+    // Releases are listed newest first (publish writes them so; publish --check insists). The
+    // offer is the newest one newer than v that is of this package type, not pulled, on the
+    // asked channel or a more stable one, and rolled out to this bucket; the releases between it
+    // and v give the history's notes and make the offer critical when one of them is.
+    var channels = manifest.channels || ['stable'];
+    var rank = channelRank(channels, asked.channel);
+    var bucket = bucketOf(asked.bucket);
+    var fallback = manifest.fallbackLanguage || 'en';
+    var offered = null, critical = false, notes = '';
+    for (var i = 0; i < list.length; i++) {
+        var release = list[i];
+        if ((release.packageType || '') !== type || release.pulled
+            || releaseRank(channels, release) > rank)
+            continue;
+        if (compareVersions(release.version, v) <= 0)
+            break;
+        if (offered === null) {
+            if (!rolledOutTo(release, bucket))
+                continue;
+            offered = release;
+            notes = notesFor(release.notes, lang, fallback);
+            if (history)
+                notes = '[' + release.version + ']\n' + notes;
+        } else if (history) {
+            notes += '\n\n[' + release.version + ']\n' + notesFor(release.notes, lang, fallback);
+        }
+        if (release.critical)
+            critical = true;
     }
-    if (newest === null || compareVersions(newest.version, v) <= 0)
+    if (offered === null)
         return reply(r, 200, { NeedUpdate: 0 }, 'from version ' + logged(v) + ' (up to date)');
 
-    var fallback = manifest.fallbackLanguage || 'en';
-    var notes = notesFor(newest.notes, lang, fallback);
-    if (history) {
-        notes = '[' + newest.version + ']\n' + notes;
-        for (; i < list.length; i++) {
-            var older = list[i];
-            if ((older.packageType || '') !== type)
-                continue;
-            if (compareVersions(older.version, v) <= 0)
-                break;
-            notes += '\n\n[' + older.version + ']\n' + notesFor(older.notes, lang, fallback);
-        }
-    }
     var body = {
         NeedUpdate: 1,
-        Version: newest.version,
-        DownloadURL: packageUrl(r, newest),
-        FileSize: newest.size,
-        LanchApplication: newest.launch,
-        MD5: newest.md5,
-        'Release Date': newest.date || '',
+        Version: offered.version,
+        DownloadURL: packageUrl(r, offered),
+        FileSize: offered.size,
+        LanchApplication: offered.launch,
+        MD5: offered.md5,
+        'Release Date': offered.date || '',
         "What's News": notes,
     };
-    if (newest.signature)
-        body.Signature = newest.signature;
-    return reply(r, 200, body, 'from version ' + logged(v) + ' (update offered: ' + newest.version + ')');
+    if (offered.signature)
+        body.Signature = offered.signature;
+    if (critical)
+        body.Critical = 1;
+    setOffered(r, offered.version);
+    return reply(r, 200, body, 'from version ' + logged(v) + ' (update offered: '
+                 + offered.version + (critical ? ', critical' : '') + ')');
 }
 
 export default { check, revision };

@@ -200,6 +200,8 @@ private slots:
                          + QStringList { "--version", "2.1.0", "--notes-text", "en=Faster.",
                                          "--notes-text", "cn=更快。", "--date",
                                          "Tue, 01 Dec 2026 10:00:00 GMT",
+                                         // a signature of the right shape by no real key
+                                         "--unchecked-signature",
                                          path(QStringLiteral("v21/Setup.exe")) }),
                  0);
         QCOMPARE(publish(demo
@@ -337,6 +339,25 @@ private slots:
                                                            << "1.10" << false << ""
                                                            << ""
                                                            << "";
+        // Only the leading dotted numbers count, never a JavaScript number's other forms.
+        QTest::newRow("1e400 is 1") << "tool"
+                                    << "linux-x64"
+                                    << "en"
+                                    << "1e400" << false << ""
+                                    << "1.10.0"
+                                    << "Ten.";
+        QTest::newRow("Infinity is no version") << "tool"
+                                                << "linux-x64"
+                                                << "en"
+                                                << "Infinity" << false << ""
+                                                << "1.10.0"
+                                                << "Ten.";
+        QTest::newRow("0x10 is 0") << "tool"
+                                   << "linux-x64"
+                                   << "en"
+                                   << "0x10" << false << ""
+                                   << "1.10.0"
+                                   << "Ten.";
         QTest::newRow("no version at all: the lowest") << "tool"
                                                        << "linux-x64"
                                                        << "en"
