@@ -130,6 +130,8 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     m_updateManager.packageType = text("packageType");
     m_updateManager.strServerAddr = text("strServerAddr");
     m_updateManager.history = flag("history");
+    m_updateManager.channel = text("channel");
+    m_updateManager.rolloutBucket = UpdateManager::storedRolloutBucket(m_settings);
     m_isMandatoryCheck = flag("isMandatoryCheck");
     m_isIntervalCheck = flag("isIntervalCheck");
     m_isDirectInstallation = flag("isDirectInstallation");
@@ -242,7 +244,8 @@ void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
         return;
     }
     onUpdateReminder();
-    if (m_isMandatoryCheck) {
+    // A critical release is offered whatever the user declined before.
+    if (m_isMandatoryCheck || VersionUpdate::isCritical(vHash)) {
         showUpdateInfoBox(vHash);
         return;
     }

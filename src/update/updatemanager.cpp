@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QUrl>
 
@@ -55,6 +56,19 @@ QString UpdateManager::loadSigningSalt(const QString &iniPath)
     return salt.isEmpty() ? DefaultSigningSalt : salt;
 }
 
+int UpdateManager::storedRolloutBucket(QSettings &settings)
+{
+    const QString key = QStringLiteral("RolloutBucket");
+    bool ok = false;
+    const int kept = settings.value(key).toInt(&ok);
+    if (ok && kept >= 0 && kept < 100)
+        return kept;
+    const int bucket = int(QRandomGenerator::system()->bounded(100));
+    settings.setValue(key, bucket);
+    qInfo().noquote() << "UpdateManager: this installation's rollout bucket is" << bucket;
+    return bucket;
+}
+
 void UpdateManager::checkUpdate(int)
 {
     CrashTraceScope trace(QStringLiteral("UpdateManager::checkUpdate()"));
@@ -92,13 +106,15 @@ QString UpdateManager::getUpdateConfig()
                     .arg(QStringLiteral("1"));
     }
     const QString verify = getStrMd5(signedText);
-    if (packageType.isEmpty())
-        return QStringLiteral("%1?&%2&verify=%3").arg(strServerAddr).arg(query).arg(verify);
-    return QStringLiteral("%1?&%2&verify=%3&package_type=%4")
-        .arg(strServerAddr)
-        .arg(query)
-        .arg(verify)
-        .arg(packageType);
+    QString url = QStringLiteral("%1?&%2&verify=%3").arg(strServerAddr).arg(query).arg(verify);
+    if (!packageType.isEmpty())
+        url += QStringLiteral("&package_type=") + packageType;
+    // Unsigned, after every field a server reads, so one that knows neither is unaffected.
+    if (!channel.isEmpty())
+        url += QStringLiteral("&channel=") + QString::fromLatin1(QUrl::toPercentEncoding(channel));
+    if (rolloutBucket >= 0)
+        url += QStringLiteral("&bucket=") + QString::number(rolloutBucket);
+    return url;
 }
 
 QString UpdateManager::getStrMd5(const QString &text)

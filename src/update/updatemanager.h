@@ -9,6 +9,7 @@
 #include <QVariantHash>
 
 class QNetworkReply;
+class QSettings;
 
 // The controller's client of the update server: one signed GET per check, answered through
 // errorInfo or updateInfo, and the relay of the download's progress.
@@ -40,6 +41,9 @@ public:
 
     // The salt from the optional read-only INI file at iniPath, or the built-in default.
     static QString loadSigningSalt(const QString &iniPath);
+    // The installation's rollout bucket kept in settings; made at random, once, when there is
+    // none (or it is no number from 0 to 99).
+    static int storedRolloutBucket(QSettings &settings);
 
     // Written by the controller from the host's update command.
     QString strServerAddr = QStringLiteral("http://updates.example.invalid/update");
@@ -50,6 +54,10 @@ public:
     QString packageType;
     QString strCompany = QStringLiteral("Kelvane");
     bool history = false;
+    // The release channel; empty: the stable one, and none is sent.
+    QString channel;
+    // Where this installation falls in a staged rollout, 0 to 99; -1: none is sent.
+    int rolloutBucket = -1;
     // Signing template; its "%7" receives strCompany.
     QString strSalt;
     // Publisher keys (base64 lines of minisign public keys); empty: packages are not signed.

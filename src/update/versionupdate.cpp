@@ -110,6 +110,11 @@ VersionUpdate::VersionUpdate(QObject *parent)
 
 VersionUpdate::~VersionUpdate() = default;
 
+bool VersionUpdate::isCritical(const QVariantHash &reply)
+{
+    return reply.value(QStringLiteral("Critical")).toInt() == 1;
+}
+
 bool VersionUpdate::parseServerReply(const QByteArray &body, const QString &installedVersion,
                                      const QStringList &publicKeys)
 {

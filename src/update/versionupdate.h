@@ -33,6 +33,9 @@ public:
     // Why the signature of an offer cannot be trusted with publicKeys; empty when it can.
     static QString signatureProblem(const QVariantHash &reply, const QStringList &publicKeys,
                                     const QString &installedVersion);
+    // Whether the offer is critical ("Critical" 1, read as "NeedUpdate" is): the controller
+    // then shows it as for a mandatory check.
+    static bool isCritical(const QVariantHash &reply);
     // Whether version is a later dotted number than installed (1.10 > 1.9, 2.0 == 2.0.0); false
     // when either is no dotted number.
     static bool isNewerVersion(const QString &version, const QString &installed);
