@@ -33,6 +33,8 @@ other_packages=(
     curl wrk time
     # throwaway TLS certificates for the update-check tests
     openssl
+    # the plots of the update service's field report (server/field-report)
+    python3-matplotlib
     # the Windows platform layer, cross-compiled and run under wine
     g++-mingw-w64-x86-64 wine64
     # a NetworkManager stand-in on a private D-Bus, for the metered-connection tests
