@@ -1,0 +1,696 @@
+#include "minisignfixture.h"
+#include "testfiles.h"
+#include "update/updatemanager.h"
+#include "updateserverprocess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QFile::Permissions worldReadable
+    = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+const QFile::Permissions worldReadableFolder
+    = worldReadable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+
+// nginx's workers run as nobody when the tests run as root.
+bool writeReadable(const QString &path, const QByteArray &data)
+{
+    return writeFile(path, data) && QFile::setPermissions(path, worldReadable);
+}
+
+quint16 freePort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+// The check exactly as the updater signs it (default salt and company).
+QString checkQuery(const QString &pid, const QString &version)
+{
+    const QString fields
+        = QStringLiteral("a=u&lang=en&pid=%1&platform=win-x64&v=%2").arg(pid, version);
+    const QByteArray verify = QCryptographicHash::hash((fields + "&key=!#*Kelvane?$&").toLatin1(),
+                                                       QCryptographicHash::Md5)
+                                  .toHex();
+    return QStringLiteral("/update?&%1&verify=%2").arg(fields, QString::fromLatin1(verify));
+}
+
+// What one check offered: the version (empty for none) and whether it is critical.
+struct Offer
+{
+    bool answered = false;
+    QString version;
+    bool critical = false;
+    QString downloadUrl;
+};
+
+// nginx run straight from nginx-config's configuration, without updateserver (which checks every
+// manifest before it reloads), as a vendor runs it.
+class BareNginx
+{
+public:
+    ~BareNginx()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+    }
+
+    // The nginx-config refusal, or empty when nginx started and answers.
+    QString start(const QString &folder, const QStringList &options)
+    {
+        m_port = freePort();
+        QProcess config;
+        config.start(QStringLiteral("python3"),
+                     QStringList { QStringLiteral(UPDATER_SERVICE_DIR "/nginx-config"),
+                                   "--standalone", "--foreground", "--workers", "1", "--work",
+                                   folder + "/work", "--error-log", "stderr", "--listen",
+                                   QStringLiteral("127.0.0.1:%1").arg(m_port) }
+                         + options);
+        if (!config.waitForFinished(20000) || config.exitCode() != 0)
+            return QString::fromUtf8(config.readAllStandardError()).trimmed();
+        if (!writeReadable(folder + "/nginx.conf", config.readAllStandardOutput()))
+            return QStringLiteral("cannot write nginx.conf");
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("nginx"),
+                        { "-p", folder + "/work/", "-c", folder + "/nginx.conf", "-e", "stderr" });
+        if (!m_process.waitForStarted())
+            return QStringLiteral("nginx did not start");
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        const bool answers = QTest::qWaitFor(
+            [&] {
+                QScopedPointer<QNetworkReply> reply(get(network, QStringLiteral("/")));
+                return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 404;
+            },
+            10000);
+        return answers ? QString() : QStringLiteral("nginx does not answer");
+    }
+
+    void reload() { ::kill(pid_t(m_process.processId()), SIGHUP); }
+    quint16 port() const { return m_port; }
+
+    QNetworkReply *get(QNetworkAccessManager &network, const QString &path,
+                       const QByteArray &host = {}, const QByteArray &range = {}) const
+    {
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)));
+        if (!host.isEmpty())
+            request.setRawHeader("Host", host);
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        QNetworkReply *reply = network.get(request);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        done.wait(20000);
+        return reply;
+    }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+// Release control through the real publish, nginx and njs, asked by the updater's own client:
+// what publish refuses, staged rollouts by bucket, pulling, channels and critical releases, the
+// service's faults found by trying it as an attacker, and the field report of its access log.
+class tst_ReleaseControl : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_releases;
+    MinisignFixture m_keys { m_dir.path() };
+    UpdateServerProcess m_server { UpdateServerProcess::Errors::Kept };
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Runs server/publish; its exit code, with its standard error in *said and output in *told.
+    int publish(const QStringList &arguments, QString *said = nullptr, QString *told = nullptr,
+                const QString &releases = {})
+    {
+        QProcess process;
+        process.start(QStringLiteral("python3"),
+                      QStringList { QStringLiteral(UPDATER_SERVICE_DIR "/publish"),
+                                    releases.isEmpty() ? m_releases : releases }
+                          + arguments);
+        if (!process.waitForFinished(60000))
+            return -1;
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        if (said)
+            *said = errors;
+        else if (process.exitCode() != 0)
+            qWarning().noquote() << "publish:" << errors;
+        if (told)
+            *told = QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitCode();
+    }
+
+    // A package of its own folder, signed by key for version unless key is empty; its path.
+    QString package(const QString &version, const QString &key = QStringLiteral("vendor"),
+                    int size = 3000)
+    {
+        const QString folder = path("pkg-" + version + "-" + key + "-" + QString::number(size));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, worldReadableFolder);
+        const QString file = folder + "/Setup.exe";
+        writeReadable(file, QByteArray(size, char('a' + size % 26)) + version.toUtf8());
+        if (!key.isEmpty()) {
+            m_keys.sign(key, file, "file:Setup.exe version:" + version);
+            QFile::setPermissions(file + ".minisig", worldReadable);
+        }
+        return file;
+    }
+
+    int publishRelease(const QString &version, const QStringList &options = {})
+    {
+        return publish(QStringList { "--product", "acme", "--platform", "win-x64", "--version",
+                                     version, "--notes-text", "en=Notes of " + version }
+                       + options + QStringList { package(version) });
+    }
+
+    // Runs publish and waits until updateserver has reloaded the manifest it wrote.
+    bool change(const QStringList &arguments)
+    {
+        m_server.clearErrors();
+        if (publish(QStringList { "--product", "acme", "--platform", "win-x64" } + arguments) != 0)
+            return false;
+        return QTest::qWaitFor(
+            [&] { return m_server.errors().contains("the manifest changed; nginx reloads it"); },
+            20000);
+    }
+
+    Offer check(const QString &installed, int bucket, const QString &channel = {})
+    {
+        UpdateManager manager;
+        manager.strServerAddr = m_server.updateAddress();
+        manager.strPid = QStringLiteral("acme");
+        manager.strPlatForm = QStringLiteral("win-x64");
+        manager.strVersion = installed;
+        manager.rolloutBucket = bucket;
+        manager.channel = channel;
+        QSignalSpy info(&manager, &UpdateManager::updateInfo);
+        manager.checkUpdate(0);
+        Offer offer;
+        if (!QTest::qWaitFor([&] { return !info.isEmpty(); }, 20000))
+            return offer;
+        const QVariantHash reply = info.at(0).at(1).value<QVariantHash>();
+        offer.answered = true;
+        offer.version = reply.value("Version").toString();
+        offer.critical = VersionUpdate::isCritical(reply);
+        offer.downloadUrl = reply.value("DownloadURL").toString();
+        return offer;
+    }
+
+    // The offer once it is the expected one, or the last one after 10 s: just after a reload an
+    // old nginx worker may still answer a connection.
+    Offer offerAfterReload(const QString &installed, int bucket, const QString &expected,
+                           const QString &channel = {})
+    {
+        Offer offer;
+        // The last offer tells a failing test what came instead.
+        [[maybe_unused]] const bool expectedCame = QTest::qWaitFor(
+            [&] {
+                offer = check(installed, bucket, channel);
+                return offer.answered && offer.version == expected;
+            },
+            10000);
+        return offer;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QFile::setPermissions(m_dir.path(), worldReadableFolder));
+        m_releases = path("releases");
+        const QString vendor = m_keys.makeKey("vendor");
+        QVERIFY(!vendor.isEmpty());
+        QVERIFY(!m_keys.makeKey("other").isEmpty());
+        QCOMPARE(publish({ "--set-keys", vendor }), 0);
+        QCOMPARE(publishRelease("1.0"), 0);
+        QVERIFY(m_server.startReleases(m_releases));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_server.isRunning())
+            QVERIFY(m_server.stop());
+    }
+
+    void publishRefusesWhatTheFieldWouldRefuse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no signature") << "unsigned"
+                                      << "has no signature";
+        QTest::newRow("signed by a key not set") << "other key"
+                                                 << "which is not among the keys set";
+        QTest::newRow("rebuilt after signing") << "rebuilt"
+                                               << "does not verify over";
+        QTest::newRow("older than the newest") << "older"
+                                               << "0.9 is not newer than 1.0";
+        QTest::newRow("the newest, written longer") << "same"
+                                                    << "is already published";
+        QTest::newRow("0 bytes") << "empty"
+                                 << "is empty";
+        QTest::newRow("the empty file's digest") << "empty digest"
+                                                 << "is empty";
+    }
+
+    // One line on standard error, exit code 1, and the manifest as it was.
+    void publishRefusesWhatTheFieldWouldRefuse()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QString version = QStringLiteral("1.5");
+        QStringList options;
+        QString file;
+        if (kind == "unsigned") {
+            file = package(version, {});
+        } else if (kind == "other key") {
+            file = package(version, "other");
+        } else if (kind == "rebuilt") {
+            file = package(version);
+            QVERIFY(writeReadable(file, "rebuilt without signing again"));
+        } else if (kind == "older" || kind == "same") {
+            version = kind == "older" ? "0.9" : "1.0.0";
+            file = package(version);
+        } else if (kind == "empty") {
+            file = package(version, "vendor", 0);
+            QVERIFY(writeReadable(file, {}));
+            m_keys.sign("vendor", file, "file:Setup.exe version:" + version);
+        } else {
+            file = package(version);
+            options << "--md5"
+                    << "d41d8cd98f00b204e9800998ecf8427e";
+        }
+        const QByteArray before = readFile(m_releases + "/manifest.json");
+        QString said;
+        QCOMPARE(publish(QStringList { "--product", "acme", "--platform", "win-x64", "--version",
+                                       version }
+                             + options + QStringList { file },
+                         &said),
+                 1);
+        QVERIFY2(said.contains(reason), qPrintable(said));
+        QCOMPARE(said.trimmed().count('\n'), 0);
+        QCOMPARE(readFile(m_releases + "/manifest.json"), before);
+    }
+
+    // An older version only with --allow-older, and publish says what the field will do.
+    void olderOnlyWhenAllowed()
+    {
+        QString told;
+        QCOMPARE(publish({ "--product", "acme", "--platform", "linux-x64", "--version", "2.0",
+                           package("2.0") }),
+                 0);
+        QCOMPARE(publish({ "--product", "acme", "--platform", "linux-x64", "--version", "1.9",
+                           "--allow-older", package("1.9") },
+                         nullptr, &told),
+                 0);
+        QVERIFY2(told.contains("copies on 2.0 or newer are never offered it"), qPrintable(told));
+    }
+
+    // Simulated installations, each with the bucket the updater makes and keeps in its settings:
+    // at 30 % exactly those below 30 are offered 1.1; the others are offered 1.0, the newest
+    // fully released, not nothing.
+    void rolloutReachesTheBucketsBelowIt()
+    {
+        QVERIFY(change({ "--version", "1.1", "--rollout", "30", package("1.1") }));
+        QCOMPARE(offerAfterReload("0.5", 0, "1.1").version, QStringLiteral("1.1"));
+        const int installations = 300;
+        int inside = 0;
+        for (int i = 0; i < installations; ++i) {
+            QSettings settings(path(QStringLiteral("installation-%1.ini").arg(i)),
+                               QSettings::IniFormat);
+            const int bucket = UpdateManager::storedRolloutBucket(settings);
+            QCOMPARE(UpdateManager::storedRolloutBucket(settings), bucket); // made once, kept
+            QVERIFY(bucket >= 0 && bucket < 100);
+            const Offer offer = check("0.5", bucket);
+            QVERIFY(offer.answered);
+            QCOMPARE(offer.version, QLatin1String(bucket < 30 ? "1.1" : "1.0"));
+            inside += bucket < 30;
+        }
+        // 90 expected; this is more than four standard deviations either way.
+        QVERIFY2(inside > 55 && inside < 125, qPrintable(QString::number(inside)));
+    }
+
+    // A rollout raised from 10 % to 100 % with a pause, then pulled and restored: each step is
+    // seen from the next check on.
+    void rolloutPauseRaiseAndPull_data()
+    {
+        QTest::addColumn<QStringList>("step");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<int>("bucket");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("10 %: bucket 5 is inside")
+            << QStringList { "--rollout", "10" } << "1.0" << 5 << "1.1";
+        QTest::newRow("10 %: bucket 50 is not") << QStringList() << "1.0" << 50 << "";
+        QTest::newRow("10 %: no bucket at all is not") << QStringList() << "1.0" << -1 << "";
+        QTest::newRow("paused: bucket 5 no longer")
+            << QStringList { "--rollout", "0" } << "1.0" << 5 << "";
+        QTest::newRow("paused: the release before instead") << QStringList() << "0.5" << 5 << "1.0";
+        QTest::newRow("100 %: bucket 99")
+            << QStringList { "--rollout", "100" } << "1.0" << 99 << "1.1";
+        QTest::newRow("100 %: no bucket") << QStringList() << "1.0" << -1 << "1.1";
+        QTest::newRow("pulled: offered to nobody") << QStringList { "--pull" } << "1.0" << 5 << "";
+        QTest::newRow("pulled: the newest not pulled instead")
+            << QStringList() << "0.5" << 5 << "1.0";
+        QTest::newRow("pulled: its own copies are not moved back")
+            << QStringList() << "1.1" << 5 << "";
+        QTest::newRow("restored") << QStringList { "--restore" } << "1.0" << 50 << "1.1";
+    }
+
+    void rolloutPauseRaiseAndPull()
+    {
+        QFETCH(QStringList, step);
+        QFETCH(QString, installed);
+        QFETCH(int, bucket);
+        QFETCH(QString, offered);
+        if (!step.isEmpty())
+            QVERIFY(change(QStringList { "--version", "1.1" } + step));
+        QCOMPARE(offerAfterReload(installed, bucket, offered).version, offered);
+    }
+
+    // A pulled release's package stays served for downloads under way.
+    void pulledPackageStaysServed()
+    {
+        const QString url = offerAfterReload("1.0", 5, "1.1").downloadUrl;
+        QVERIFY(!url.isEmpty());
+        QVERIFY(change({ "--version", "1.1", "--pull" }));
+        QCOMPARE(offerAfterReload("1.0", 5, {}).version, QString());
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        QScopedPointer<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+        QSignalSpy done(reply.data(), &QNetworkReply::finished);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY(change({ "--version", "1.1", "--restore" }));
+    }
+
+    void channels_data()
+    {
+        QTest::addColumn<QString>("publishNow"); // a stable release published before the check
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("stable does not see beta") << ""
+                                                  << ""
+                                                  << "1.0"
+                                                  << "1.1";
+        QTest::newRow("beta sees beta") << ""
+                                        << "beta"
+                                        << "1.0"
+                                        << "1.2";
+        QTest::newRow("a channel the service does not know is stable") << ""
+                                                                       << "nightly"
+                                                                       << "1.0"
+                                                                       << "1.1";
+        QTest::newRow("left beta: stays on its version") << ""
+                                                         << ""
+                                                         << "1.2"
+                                                         << "";
+        QTest::newRow("stable passes beta: beta is offered it") << "1.3"
+                                                                << "beta"
+                                                                << "1.2"
+                                                                << "1.3";
+        QTest::newRow("and so is the copy that left beta") << ""
+                                                           << ""
+                                                           << "1.2"
+                                                           << "1.3";
+    }
+
+    // A beta release reaches only the beta channel; a channel is offered the newest of itself or
+    // of a more stable one, never an older version than its own.
+    void channels()
+    {
+        QFETCH(QString, publishNow);
+        QFETCH(QString, channel);
+        QFETCH(QString, installed);
+        QFETCH(QString, offered);
+        if (QTest::currentDataTag() == QLatin1String("stable does not see beta"))
+            QVERIFY(change({ "--version", "1.2", "--channel", "beta", package("1.2") }));
+        if (!publishNow.isEmpty())
+            QVERIFY(change({ "--version", publishNow, package(publishNow) }));
+        QCOMPARE(offerAfterReload(installed, 50, offered, channel).version, offered);
+    }
+
+    // A critical release says so, also to a copy that skips it for a later one.
+    void critical_data()
+    {
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("critical");
+        QTest::newRow("skips the critical 1.4") << "1.0"
+                                                << "1.5" << true;
+        QTest::newRow("already past it") << "1.4"
+                                         << "1.5" << false;
+    }
+
+    void critical()
+    {
+        QFETCH(QString, installed);
+        QFETCH(QString, offered);
+        QFETCH(bool, critical);
+        if (QTest::currentDataTag() == QLatin1String("skips the critical 1.4")) {
+            QVERIFY(change({ "--version", "1.4", "--critical", package("1.4") }));
+            QVERIFY(offerAfterReload("1.0", 50, "1.4").critical);
+            QVERIFY(change({ "--version", "1.5", package("1.5") }));
+        }
+        const Offer offer = offerAfterReload(installed, 50, offered);
+        QCOMPARE(offer.version, offered);
+        QCOMPARE(offer.critical, critical);
+    }
+
+    // A manifest edited by hand and reloaded without publish --check: once the kept answer has
+    // run out (2 s here), checks under load get the new answer; the old one is not renewed
+    // forever while every renewal is refused by the cache.
+    void expiredAnswerIsNotServedOnUnderLoad()
+    {
+        const QString folder = path("stale");
+        const QString releases = folder + "/releases";
+        QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, worldReadableFolder));
+        for (const char *version : { "1.0", "1.1" })
+            QCOMPARE(publish({ "--product", "stale", "--platform", "win-x64", "--version", version,
+                               "--url", "http://x.invalid/Setup.exe", package(version, {}) },
+                             nullptr, nullptr, releases),
+                     0);
+        BareNginx nginx;
+        QCOMPARE(
+            nginx.start(folder,
+                        { "--releases", releases, "--check-cache", folder + "/cache",
+                          "--check-cache-time", "2", "--base-url", "http://updates.example/" }),
+            QString());
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        const QString query = checkQuery("stale", "0.5");
+        const auto offered = [](QNetworkReply *reply) {
+            return QJsonDocument::fromJson(reply->readAll()).object().value("Version").toString();
+        };
+        QScopedPointer<QNetworkReply> first(nginx.get(network, query));
+        QCOMPARE(offered(first.data()), QStringLiteral("1.1"));
+        QScopedPointer<QNetworkReply> kept(nginx.get(network, query));
+        QCOMPARE(kept->rawHeader("X-Update-Cache"), QByteArray("HIT"));
+
+        // 1.1 taken out by hand; manifest.revision still names the manifest with it.
+        const QString manifestPath = releases + "/manifest.json";
+        QJsonObject manifest = QJsonDocument::fromJson(readFile(manifestPath)).object();
+        QJsonObject products = manifest.value("products").toObject();
+        QJsonObject platforms = products.value("stale").toObject();
+        QJsonArray list = platforms.value("win-x64").toArray();
+        list.removeFirst();
+        platforms["win-x64"] = list;
+        products["stale"] = platforms;
+        manifest["products"] = products;
+        QVERIFY(writeReadable(manifestPath, QJsonDocument(manifest).toJson()));
+        nginx.reload();
+
+        // Eight checks at a time for 8 s; from 5 s on (2 s kept, the reload, a margin) none may
+        // be the old answer.
+        QElapsedTimer clock;
+        clock.start();
+        int late = 0, stale = 0;
+        while (clock.elapsed() < 8000) {
+            QList<QNetworkReply *> batch;
+            for (int i = 0; i < 8; ++i)
+                batch << network.get(QNetworkRequest(
+                    QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(nginx.port()).arg(query))));
+            for (QNetworkReply *reply : batch) {
+                if (!reply->isFinished())
+                    QSignalSpy(reply, &QNetworkReply::finished).wait(20000);
+                const bool old = offered(reply) == QLatin1String("1.1");
+                if (clock.elapsed() > 5000) {
+                    ++late;
+                    stale += old;
+                }
+                reply->deleteLater();
+            }
+        }
+        QVERIFY(late > 0);
+        QCOMPARE(stale, 0);
+    }
+
+    void downloadAddressFromConfigurationOnly_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("address"); // "%1" for the port; empty: refused
+        QTest::newRow("no address configured: refused") << QStringList() << "";
+        QTest::newRow("from the server name")
+            << QStringList { "--server-name", "updates.example.com" }
+            << "http://updates.example.com:%1/packages/";
+        QTest::newRow("the base address")
+            << QStringList { "--base-url", "https://cdn.example.com/u" }
+            << "https://cdn.example.com/u/packages/";
+    }
+
+    // The download address never comes from the request's Host: behind a shared cache that
+    // ignores it, one request would choose where everyone downloads from.
+    void downloadAddressFromConfigurationOnly()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, address);
+        const QString folder = path(QStringLiteral("host-%1").arg(
+            QTest::currentDataTag()[0] == 'n' ? "none" : options.at(0).mid(2)));
+        const QString releases = folder + "/releases";
+        QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, worldReadableFolder));
+        QCOMPARE(publish({ "--product", "host", "--platform", "win-x64", "--version", "1.0",
+                           package("1.0", {}) },
+                         nullptr, nullptr, releases),
+                 0);
+        BareNginx nginx;
+        const QString refused = nginx.start(
+            folder,
+            QStringList { "--releases", releases, "--check-cache", folder + "/cache" } + options);
+        if (address.isEmpty()) {
+            QVERIFY2(refused.contains("needs --base-url"), qPrintable(refused));
+            return;
+        }
+        QCOMPARE(refused, QString());
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        for (const QByteArray host :
+             { QByteArray("evil.example"), QByteArray("other.example:1") }) {
+            QScopedPointer<QNetworkReply> reply(
+                nginx.get(network, checkQuery("host", "0.5"), host));
+            const QString url = QJsonDocument::fromJson(reply->readAll())
+                                    .object()
+                                    .value("DownloadURL")
+                                    .toString();
+            QVERIFY2(url.startsWith(address.arg(nginx.port())), qPrintable(url));
+        }
+    }
+
+    // The field report of an access log that real checks and downloads through nginx wrote, with
+    // two earlier days added by hand: every figure is known.
+    void fieldReport()
+    {
+        const QString folder = path("field");
+        const QString releases = folder + "/releases";
+        QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, worldReadableFolder));
+        const QString log = folder + "/access.log";
+        const QStringList field { "--product", "field", "--platform", "win-x64" };
+        QCOMPARE(publish(field + QStringList { "--version", "1.0", package("1.0", {}, 1000) },
+                         nullptr, nullptr, releases),
+                 0);
+        QCOMPARE(publish(field
+                             + QStringList { "--version", "1.1", "--rollout", "40", "--critical",
+                                             package("1.1", {}, 2000) },
+                         nullptr, nullptr, releases),
+                 0);
+        {
+            BareNginx nginx;
+            QCOMPARE(nginx.start(folder,
+                                 { "--releases", releases, "--check-cache", folder + "/cache",
+                                   "--base-url", "http://updates.example/", "--access-log", log }),
+                     QString());
+            QNetworkAccessManager network;
+            network.setProxy(QNetworkProxy::NoProxy);
+            const QString md5of11
+                = QString::fromLatin1(QCryptographicHash::hash(readFile(package("1.1", {}, 2000)),
+                                                               QCryptographicHash::Md5)
+                                          .toHex());
+            const QString md5of10
+                = QString::fromLatin1(QCryptographicHash::hash(readFile(package("1.0", {}, 1000)),
+                                                               QCryptographicHash::Md5)
+                                          .toHex());
+            const QList<QPair<QString, QByteArray>> requests {
+                { checkQuery("field", "0.9") + "&bucket=10", {} }, // offered 1.1
+                { checkQuery("field", "0.9") + "&bucket=10", {} }, // the same, from the cache
+                { checkQuery("field", "1.1") + "&bucket=10", {} }, // up to date
+                { "/packages/" + md5of11 + "/Setup.exe", {} }, // started and finished
+                { "/packages/" + md5of11 + "/Setup.exe", "bytes=0-99" }, // started
+                { "/packages/" + md5of11 + "/Setup.exe", "bytes=100-" }, // resumed to the end
+                { "/packages/" + md5of10 + "/Setup.exe", "bytes=0-9" }, // started
+            };
+            for (const auto &request : requests) {
+                QScopedPointer<QNetworkReply> reply(
+                    nginx.get(network, request.first, {}, request.second));
+                QVERIFY(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 300);
+            }
+        }
+        QByteArray earlier;
+        const auto line = [&](const QString &day, const QString &args, int status) {
+            earlier += QStringLiteral("{\"time\":\"%1T10:00:00+00:00\",\"method\":\"GET\","
+                                      "\"path\":\"/update\",\"args\":\"%2\",\"status\":%3,"
+                                      "\"sent\":20,\"range\":\"\",\"completion\":\"OK\","
+                                      "\"offered\":\"\"}\n")
+                           .arg(day, args)
+                           .arg(status)
+                           .toUtf8();
+        };
+        const auto checks = [&](const QString &day, const QString &pid, const QString &version,
+                                int count, int status = 200) {
+            for (int i = 0; i < count; ++i)
+                line(day, checkQuery(pid, version).mid(8), status);
+        };
+        checks("2026-01-01", "field", "1.0", 6);
+        checks("2026-01-01", "field", "1.1", 2);
+        checks("2026-01-02", "field", "1.0", 3);
+        checks("2026-01-02", "field", "1.1", 5);
+        checks("2026-01-02", "other", "1.1", 2); // another product
+        checks("2026-01-02", "field", "1.1", 1, 403); // refused, not answered
+        QVERIFY(writeFile(log, readFile(log) + earlier + "not a log line\n"));
+
+        QProcess report;
+        report.start(
+            QStringLiteral(UPDATER_SERVICE_DIR "/field-report"),
+            { "--product", "field", "--releases", releases, "--out", folder + "/report", log });
+        QVERIFY(report.waitForFinished(120000));
+        const QString said = QString::fromUtf8(report.readAllStandardError());
+        QVERIFY2(report.exitCode() == 0, qPrintable(said));
+        const QString summary = QString::fromUtf8(readFile(folder + "/report/summary.txt"));
+        const QStringList expected {
+            "Checks: 19 on 3 day(s)",
+            "  installed 1.1                8   42.1%",
+            "  installed 1.0                9   47.4%",
+            "  installed 0.9                2   10.5%",
+            "Newest release: 1.1; share of checks on it: 33.3% on the last day, 42.1% over the "
+            "whole period",
+            "  1.1          win-x64    stable   rolling out to 40%, critical",
+            "  1.0          win-x64    stable   live",
+            "  1.1                2 / 2",
+            "  1.0                1 / 0",
+            "(1 log line(s) that are no entry of this format were skipped)",
+        };
+        for (const QString &text : expected)
+            QVERIFY2(summary.contains(text + "\n"), qPrintable(text + "\nnot in:\n" + summary));
+        QVERIFY(summary.startsWith("Field report for field, 2026-01-01 to "));
+        for (const char *file :
+             { "index.html", "checks.png", "newest.png", "offers.png", "downloads.png" })
+            QVERIFY2(QFileInfo(folder + "/report/" + file).size() > 1000, file);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ReleaseControl)
+#include "tst_releasecontrol.moc"
