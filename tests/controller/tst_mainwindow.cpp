@@ -301,6 +301,7 @@ private slots:
                                       { "strPlatForm", "win64" },
                                       { "strVersion", "3.1.0" },
                                       { "packageType", "full" },
+                                      { "channel", "beta" },
                                       { "history", true } }) }));
         QTRY_COMPARE(requests.size(), 1);
         QVERIFY(sendCommands({ json({ { "code", "setUpdate" },
@@ -313,9 +314,14 @@ private slots:
         QVERIFY2(requests.at(1).startsWith(
                      "/update?&a=u&lang=de&pid=77&platform=win64&v=3.1.0&history=1&verify="),
                  qPrintable(requests.at(1)));
-        QVERIFY2(requests.at(1).endsWith("&package_type=full"), qPrintable(requests.at(1)));
-        QVERIFY2(QRegularExpression(
-                     "^/update\\?&a=u&lang=&pid=78&platform=&v=3\\.2\\.0&verify=[0-9a-f]{32}$")
+        // The channel and the rollout bucket after the signed fields; the bucket is kept.
+        const QRegularExpressionMatch first
+            = QRegularExpression("&package_type=full&channel=beta&bucket=(\\d\\d?)$")
+                  .match(requests.at(1));
+        QVERIFY2(first.hasMatch(), qPrintable(requests.at(1)));
+        QVERIFY2(QRegularExpression("^/update\\?&a=u&lang=&pid=78&platform=&v=3\\.2\\.0&verify="
+                                    "[0-9a-f]{32}&bucket="
+                                    + first.captured(1) + "$")
                      .match(requests.at(0))
                      .hasMatch(),
                  qPrintable(requests.at(0)));

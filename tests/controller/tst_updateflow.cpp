@@ -72,6 +72,8 @@ private slots:
     void silentCheckWithoutUpdateQuits();
     void offerRule_data();
     void offerRule();
+    void criticalOfferDespiteTheDecline_data();
+    void criticalOfferDespiteTheDecline();
     void updateWithPackagePresentSkipsDownload();
     void wrongDigestOffersRetryInSameBoxes();
     void cancelDiscardsPackageAndQuits();
@@ -315,6 +317,35 @@ void tst_UpdateFlow::offerRule()
         controller.quits.first().contains(QStringLiteral("MainWindow::showUpdateInfoBox------1")));
     QCOMPARE(settings.value(QStringLiteral("Version")).toString(), kOffered);
     QCOMPARE(settings.value(QStringLiteral("VersionShowTime")).toString(), today());
+}
+
+void tst_UpdateFlow::criticalOfferDespiteTheDecline_data()
+{
+    QTest::addColumn<bool>("interval");
+    QTest::newRow("declined today, interval off") << false;
+    QTest::newRow("declined today, interval on") << true;
+}
+
+// A critical release is offered as for a mandatory check, whatever the user declined.
+void tst_UpdateFlow::criticalOfferDespiteTheDecline()
+{
+    QFETCH(bool, interval);
+    QVERIFY(writeConfig(QStringLiteral("critical.json"), { { QStringLiteral("critical"), true } }));
+    UpdateServerProcess server;
+    QVERIFY(server.start(path(QStringLiteral("critical.json"))));
+    Controller controller(m_launcherSource);
+    QSettings &settings = controller.window->m_settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("Version"), kOffered);
+    settings.setValue(QStringLiteral("VersionShowTime"), today());
+    controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonLeft"));
+    QVERIFY(controller.connected());
+    QVariantMap command = updateCommand(server.updateAddress());
+    command.insert(QStringLiteral("isMandatoryCheck"), false);
+    command.insert(QStringLiteral("isIntervalCheck"), interval);
+    controller.host.send(command);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 20000);
+    QCOMPARE(controller.driver.pressed, QStringList { QStringLiteral("UpdateInfoBox") });
 }
 
 void tst_UpdateFlow::updateWithPackagePresentSkipsDownload()

@@ -61,7 +61,8 @@ int main(int argc, char *argv[])
         "\"packageType\", \"downloadUrl\" (replaces the served package address), \"md5\" "
         "(replaces the package's digest), \"salt\" and \"company\" (the signing salt and the "
         "name put in its %7) are optional; \"rateLimit\" serves the package at most that many "
-        "bytes per second. A <package>.minisig beside the package is published with it.\n"
+        "bytes per second; \"critical\": true offers it as critical. A <package>.minisig "
+        "beside the package is published with it.\n"
         "With --releases it serves a releases folder that server/publish fills, and reloads "
         "its manifest whenever it changes and is usable; a manifest that is not keeps the "
         "service from starting, or leaves the last good one in service."));

@@ -192,6 +192,8 @@ bool UpdateService::publishConfig(const QString &configPath, QString *error)
     optional("md5", QStringLiteral("--md5"));
     optional("downloadUrl", QStringLiteral("--url"));
     optional("fallbackLanguage", QStringLiteral("--fallback-language"));
+    if (config.value(QLatin1String("critical")).toBool())
+        arguments << QStringLiteral("--critical");
     // A test server may offer a signature the updater must refuse.
     arguments << QStringLiteral("--unchecked-signature") << m_releases
               << packageInfo.absoluteFilePath();
