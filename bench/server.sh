@@ -7,10 +7,12 @@
 #   RUNS=5 SECONDS_EACH=10 CONNECTIONS=128 bench/server.sh
 #
 # Prints checks per second, the static file's requests per second, their ratio (target: at least
-# 0.5) and the 99th percentile latency of the check (target: under 10 ms at 64 connections). Every
-# check asks the same address, as the clients of one release do, so the check cache answers it;
-# the figures for checks the cache never answers (a flood of distinct addresses) come from a second
-# instance whose releases folder has no manifest.revision, so it keeps nothing.
+# 0.5) and the 99th percentile latency of the check (target: under 10 ms at 64 connections). The
+# checks are those of installations of one version spread over the 100 rollout buckets, while
+# 2.1.0 is rolled out to 30 % of them and 2.0.0 is live: 100 addresses in turn, each answered by
+# the check cache once it was asked; the figures for checks the cache never answers (a flood of
+# distinct addresses) come from a second instance whose releases folder has no manifest.revision,
+# so it keeps nothing.
 # nginx runs as in production (worker_processes auto), wrk with a thread per core; WORKERS and
 # THREADS change that. The figures are only comparable within one run: the two sides alternate.
 set -euo pipefail
@@ -21,7 +23,7 @@ seconds=${SECONDS_EACH:-5}
 connections=${CONNECTIONS:-64}
 workers=${WORKERS:-auto}
 threads=${THREADS:-$(nproc)}
-for tool in nginx wrk python3; do
+for tool in nginx wrk python3 minisign; do
     command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] ||
         { echo "server.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
 done
@@ -41,18 +43,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# One release, with notes and a signature as a vendor's would have, and a small package that is
-# also the static file.
-head -c 512 /dev/urandom >"$work/Setup.exe"
-cat >"$work/Setup.exe.minisig" <<'SIG'
-untrusted comment: signature from minisign secret key
-RUQf6LRCGA9i559r3g7V1qNyJDApGip8MfqcadIgT9CuhV3EMhHoN1mGTkUidF/z7SrlQgXdy8ofjb7bNJJylDOocrCo8KLzZwo=
-trusted comment: file:Setup.exe version:2.1.0
-Xq9P4G6Fkm5g7c5iCxOyt7xzh3cU2VOC+1NqKtmWIsRylpW1hRZyI1YB3EKQJMdwoYMyhLg5lGVnU7FKRjH0Bw==
-SIG
-python3 server/publish "$work/releases" "$work/Setup.exe" --product bench --platform linux-x64 \
-    --version 2.1.0 --notes-text en="Faster downloads and a new look." \
-    --notes-text cn="下载更快，界面更新。" >/dev/null
+# Two releases, with notes and signatures as a vendor's would have (a throwaway key), 2.1.0 in a
+# staged rollout; its small package is also the static file.
+minisign -G -W -p "$work/vendor.pub" -s "$work/vendor.key" >/dev/null
+python3 server/publish --set-keys "$(sed -n 2p "$work/vendor.pub")" "$work/releases" >/dev/null
+release() { # version rollout
+    mkdir -p "$work/$1"
+    head -c 512 /dev/urandom >"$work/$1/Setup.exe"
+    minisign -S -s "$work/vendor.key" -m "$work/$1/Setup.exe" -t "file:Setup.exe version:$1" \
+        >/dev/null
+    python3 server/publish "$work/releases" "$work/$1/Setup.exe" --product bench \
+        --platform linux-x64 --version "$1" --rollout "$2" \
+        --notes-text en="Faster downloads and a new look." \
+        --notes-text cn="下载更快，界面更新。" >/dev/null
+}
+release 2.0.0 100
+release 2.1.0 30
 free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
@@ -61,7 +67,8 @@ serve() {
     mkdir -p "$work/$1"
     python3 server/nginx-config --standalone --foreground --workers "$workers" --connections 4096 \
         --releases "$2" --work "$work/$1" --check-cache "$work/$1/check-cache" \
-        --listen "127.0.0.1:$3" --error-log stderr >"$work/$1/nginx.conf"
+        --listen "127.0.0.1:$3" --base-url "http://127.0.0.1:$3/" --error-log stderr \
+        >"$work/$1/nginx.conf"
     nginx -p "$work/$1/" -c "$work/$1/nginx.conf" -e stderr 2>"$work/$1/nginx.log" &
     nginx_pids+=($!)
 }
@@ -72,39 +79,61 @@ rm "$work/releases-unkept/manifest.revision"
 miss_port=$(free_port)
 serve unkept "$work/releases-unkept" "$miss_port"
 
-# The check exactly as the updater signs it (default salt and company), for an installed 1.0.0.
-check_url() {
-    python3 - "$1" <<'PY'
+# The check exactly as the updater signs it (default salt and company), for an installed 1.0.0
+# in a rollout bucket.
+check_url() { # port bucket
+    python3 - "$1" "$2" <<'PY'
 import hashlib, sys
 query = 'a=u&lang=en&pid=bench&platform=linux-x64&v=1.0.0'
 verify = hashlib.md5((query + '&key=!#*Kelvane?$&').encode('latin-1')).hexdigest()
-print('http://127.0.0.1:%s/update?&%s&verify=%s' % (sys.argv[1], query, verify))
+print('http://127.0.0.1:%s/update?&%s&verify=%s&bucket=%s' % (sys.argv[1], query, verify,
+                                                              sys.argv[2]))
 PY
 }
-check_url=$(check_url "$port")
-miss_url=$(check_url "$miss_port")
-md5=$(md5sum "$work/Setup.exe" | cut -d' ' -f1)
+# A wrk script that asks the 100 buckets' addresses in turn.
+spread() { # port script
+    python3 - "$1" >"$2" <<'PY'
+import hashlib, sys
+query = 'a=u&lang=en&pid=bench&platform=linux-x64&v=1.0.0'
+verify = hashlib.md5((query + '&key=!#*Kelvane?$&').encode('latin-1')).hexdigest()
+paths = ['"/update?&%s&verify=%s&bucket=%d"' % (query, verify, b) for b in range(100)]
+print('local paths = {%s}' % ', '.join(paths))
+print('local i = math.random(0, 99)')
+print('request = function() i = i %% %d + 1; return wrk.format("GET", paths[i]) end' % len(paths))
+PY
+}
+spread "$port" "$work/checks.lua"
+spread "$miss_port" "$work/unkept.lua"
+check_url=http://127.0.0.1:$port/update
+miss_url=http://127.0.0.1:$miss_port/update
+md5=$(md5sum "$work/2.1.0/Setup.exe" | cut -d' ' -f1)
 static_url=http://127.0.0.1:$port/packages/$md5/Setup.exe
 
-for url in "$check_url" "$miss_url"; do
+for p in "$port" "$miss_port"; do
     for _ in $(seq 50); do
-        curl -sf -o /dev/null "$url" && break
+        curl -sf -o /dev/null "$(check_url "$p" 0)" && break
         sleep 0.1
     done
-    curl -sf "$url" | grep -q '"NeedUpdate":1' ||
-        { echo "server.sh: the service does not answer $url:" >&2; cat "$work"/*/nginx.log >&2; exit 1; }
+    # Inside the rollout 2.1.0, outside it 2.0.0.
+    curl -sf "$(check_url "$p" 29)" | grep -q '"Version":"2.1.0"' &&
+        curl -sf "$(check_url "$p" 30)" | grep -q '"Version":"2.0.0"' ||
+        { echo "server.sh: the service on port $p does not answer as published:" >&2
+          cat "$work"/*/nginx.log >&2; exit 1; }
 done
-curl -sfI "$check_url" | grep -qi '^X-Update-Cache: HIT' ||
+curl -sfI "$(check_url "$port" 29)" | grep -qi '^X-Update-Cache: HIT' ||
     { echo "server.sh: the check cache keeps no answer" >&2; exit 1; }
 
 # "1.23ms" -> 1.23 (milliseconds)
 to_ms() {
     awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /[0-9]s$/ && v !~ /ms$/) n *= 1000; printf "%.2f", n }'
 }
-# Runs wrk once; prints "<requests per second> <p99 in ms> <non-2xx count>".
+# Runs wrk once, with a script when given; prints "<requests per second> <p99 in ms> <non-2xx
+# count>".
 load() {
-    local out
-    out=$(timeout $((seconds + 30)) wrk -t"$threads" -c"$connections" -d"${seconds}s" --latency "$1")
+    local out script=()
+    [[ -n ${2:-} ]] && script=(-s "$2")
+    out=$(timeout $((seconds + 30)) wrk -t"$threads" -c"$connections" -d"${seconds}s" --latency \
+        "${script[@]}" "$1")
     local rps p99 errors
     rps=$(awk '/^Requests\/sec:/ { print $2 }' <<<"$out")
     p99=$(to_ms "$(awk '$1 == "99%" { print $2 }' <<<"$out")")
@@ -120,10 +149,10 @@ for round in $(seq "$runs"); do
     read -r rps p99 errors < <(load "$static_url")
     statics+=("$rps") static_p99+=("$p99")
     ((errors == 0)) || { echo "server.sh: $errors static requests failed" >&2; exit 1; }
-    read -r crps cp99 errors < <(load "$check_url")
+    read -r crps cp99 errors < <(load "$check_url" "$work/checks.lua")
     checks+=("$crps") check_p99+=("$cp99")
     ((errors == 0)) || { echo "server.sh: $errors checks failed" >&2; exit 1; }
-    read -r mrps mp99 errors < <(load "$miss_url")
+    read -r mrps mp99 errors < <(load "$miss_url" "$work/unkept.lua")
     misses+=("$mrps") miss_p99+=("$mp99")
     ((errors == 0)) || { echo "server.sh: $errors unkept checks failed" >&2; exit 1; }
     printf '  round %d: static %7.0f/s p99 %5.2f ms  check %7.0f/s p99 %5.2f ms  unkept %7.0f/s p99 %5.2f ms\n' \

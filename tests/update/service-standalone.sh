@@ -50,7 +50,8 @@ started=false
 for _ in 1 2 3 4 5; do
     port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     "$server/nginx-config" --standalone --releases releases --work run --check-cache cache \
-        --listen "127.0.0.1:$port" --certificate cert.pem --certificate-key key.pem >"$conf"
+        --listen "127.0.0.1:$port" --server-name localhost --certificate cert.pem \
+        --certificate-key key.pem >"$conf"
     grep -q "listen 127.0.0.1:$port ssl;" "$conf" || fail "the listen line holds no ssl"
     if nginx -c "$conf" 2>nginx.err; then started=true; break; fi
     grep -q 'Address already in use' nginx.err || { cat nginx.err; fail "nginx did not start"; }
