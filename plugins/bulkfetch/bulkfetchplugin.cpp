@@ -12,9 +12,10 @@
 
 int BulkFetchPlugin::runWorker(int argc, char **argv, TaskRelayInterface *taskRelay)
 {
+    const qint64 updaterProcessId = argc == 5 ? QByteArray(argv[4]).toLongLong() : 0;
     if (argc != 5 || !QString::fromLocal8Bit(argv[1]).contains(FetchProtocol::workerMarker)
         || QString::fromLocal8Bit(argv[3]) != FetchProtocol::version || !taskRelay
-        || !QCoreApplication::instance()) {
+        || !QCoreApplication::instance() || updaterProcessId <= 0) {
         qWarning() << "BulkFetch worker: not started the way this build starts its workers";
         return FetchWorker::BadCommandLine;
     }
@@ -24,10 +25,10 @@ int BulkFetchPlugin::runWorker(int argc, char **argv, TaskRelayInterface *taskRe
         return FetchWorker::BadCommandLine;
     }
     const QByteArray token = input.readLine().trimmed();
-    qInfo() << "BulkFetch worker: started for the updater with process id" << argv[4];
+    qInfo() << "BulkFetch worker: started for the updater with process id" << updaterProcessId;
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     FetchWorker worker(taskRelay);
-    return worker.run(QString::fromLocal8Bit(argv[2]), token);
+    return worker.run(QString::fromLocal8Bit(argv[2]), token, updaterProcessId);
 }
 
 void BulkFetchPlugin::initialize(const QString &applicationFilePath, TaskRelayInterface *taskRelay,

@@ -19,9 +19,9 @@ FetchWorker::FetchWorker(TaskRelayInterface *relay, QObject *parent)
     connect(&m_farewell, &QTimer::timeout, this, [this] { end(Done); });
 }
 
-int FetchWorker::run(const QString &serverName, const QByteArray &token)
+int FetchWorker::run(const QString &serverName, const QByteArray &token, qint64 updaterProcessId)
 {
-    m_channel = m_relay->connectTo(serverName, token, this);
+    m_channel = m_relay->connectTo(serverName, token, updaterProcessId, this);
     return m_loop.exec();
 }
 

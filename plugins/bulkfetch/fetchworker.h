@@ -20,8 +20,9 @@ public:
 
     explicit FetchWorker(TaskRelayInterface *relay, QObject *parent = nullptr);
 
-    // Runs until the job is over and the updater has let go, or the link drops.
-    int run(const QString &serverName, const QByteArray &token);
+    // Runs until the job is over and the updater has let go, or the link drops. Only the process
+    // updaterProcessId, of this user, is given the token and may hand over a job.
+    int run(const QString &serverName, const QByteArray &token, qint64 updaterProcessId);
 
     void relayConnected(int channel) override;
     void relayMessage(int channel, const QVariantMap &message) override;

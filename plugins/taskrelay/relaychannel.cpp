@@ -2,10 +2,9 @@
 
 #include "plugininterfaces.h"
 #include "relayframe.h"
+#include "relaypeer.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRandomGenerator>
@@ -14,8 +13,6 @@
 namespace {
 
 constexpr int maxPendingPeers = 4;
-// Room in a local socket's address for its path (108 bytes on Linux, 104 on macOS), with margin.
-constexpr qsizetype maxSocketPathBytes = 100;
 constexpr int helloTimeoutMs = 5000;
 
 QByteArray randomHex(int bytes)
@@ -42,19 +39,6 @@ QVariantMap hello(const QByteArray &token)
              { QStringLiteral("token"), token } };
 }
 
-// The endpoint for name: in the temporary folder where its path fits into a local socket's
-// address, else in /tmp, so that a long temporary folder path cannot keep a download from
-// starting. Named pipes on Windows have no such limit.
-QString endpointFor(const QString &name)
-{
-#ifdef Q_OS_UNIX
-    const QString inTemp = QDir::tempPath() + QLatin1Char('/') + name;
-    if (QFile::encodeName(inTemp).size() > maxSocketPathBytes)
-        return QStringLiteral("/tmp/") + name;
-#endif
-    return name;
-}
-
 } // namespace
 
 RelayChannel::RelayChannel(int id, RelayListener *listener, QObject *parent)
@@ -72,9 +56,14 @@ RelayChannel::~RelayChannel()
 bool RelayChannel::listen()
 {
     m_token = randomHex(32);
-    m_serverName = endpointFor(QStringLiteral("updater-relay-") + QString::fromLatin1(randomHex(16)));
+    m_serverName = QStringLiteral("updater-relay-") + QString::fromLatin1(randomHex(16));
     m_server = new QLocalServer(this);
+#ifdef Q_OS_LINUX
+    // An abstract socket has no file in a folder that another user could rename or replace.
+    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+#else
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
+#endif
     if (!m_server->listen(m_serverName)) {
         qWarning() << "TaskRelay: could not open the endpoint" << m_serverName << ":"
                    << m_server->errorString();
@@ -84,12 +73,25 @@ bool RelayChannel::listen()
     return true;
 }
 
-void RelayChannel::connectTo(const QString &serverName, const QByteArray &token)
+void RelayChannel::connectTo(const QString &serverName, const QByteArray &token,
+                             qint64 serverProcessId)
 {
     m_serverName = serverName;
     m_token = token;
     m_peer = new QLocalSocket(this);
-    connect(m_peer, &QLocalSocket::connected, this, [this] {
+#ifdef Q_OS_LINUX
+    m_peer->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+#endif
+    connect(m_peer, &QLocalSocket::connected, this, [this, serverProcessId] {
+        // The token goes only to the process that asked for us, and no job is taken from another.
+        const QString problem
+            = RelayPeer::problem(m_peer->socketDescriptor(), true, serverProcessId);
+        if (!problem.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("TaskRelay: the endpoint \"%1\" is refused: %2")
+                                        .arg(m_serverName, problem);
+            endLink();
+            return;
+        }
         m_peer->write(RelayFrame::encode(hello(m_token)));
         m_listener->relayConnected(m_id);
     });
@@ -133,6 +135,12 @@ void RelayChannel::onNewConnection()
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         if (m_peer || m_pending.size() >= maxPendingPeers) {
             drop(socket, "the channel takes no further peer");
+            continue;
+        }
+        const QString problem = RelayPeer::problem(socket->socketDescriptor(), false, 0);
+        if (!problem.isEmpty()) {
+            qWarning().noquote() << "TaskRelay: a peer is refused:" << problem;
+            drop(socket, "it is not a process of this user");
             continue;
         }
         m_pending.insert(socket, QByteArray());

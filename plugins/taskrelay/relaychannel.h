@@ -12,7 +12,8 @@ class QLocalSocket;
 class RelayListener;
 
 // One end of a relay link. The listening end owns a private endpoint and accepts exactly one
-// peer: the first that presents the token in its first frame. The connecting end presents it.
+// peer of this user: the first that presents the token in its first frame. The connecting end
+// presents it, once it has made sure the listener is the process it expects.
 class RelayChannel : public QObject
 {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
     ~RelayChannel() override;
 
     bool listen();
-    void connectTo(const QString &serverName, const QByteArray &token);
+    // serverProcessId: the process that must be listening there, as the system tells it.
+    void connectTo(const QString &serverName, const QByteArray &token, qint64 serverProcessId);
 
     int id() const { return m_id; }
     QString serverName() const { return m_serverName; }

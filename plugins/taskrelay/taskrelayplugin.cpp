@@ -24,10 +24,10 @@ QByteArray TaskRelayPlugin::token(int channel) const
 }
 
 int TaskRelayPlugin::connectTo(const QString &serverName, const QByteArray &token,
-                               RelayListener *listener)
+                               qint64 serverProcessId, RelayListener *listener)
 {
     RelayChannel *channel = addChannel(listener);
-    channel->connectTo(serverName, token);
+    channel->connectTo(serverName, token, serverProcessId);
     return channel->id();
 }
 

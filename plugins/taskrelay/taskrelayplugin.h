@@ -21,7 +21,7 @@ public:
     int listen(RelayListener *listener) override;
     QString serverName(int channel) const override;
     QByteArray token(int channel) const override;
-    int connectTo(const QString &serverName, const QByteArray &token,
+    int connectTo(const QString &serverName, const QByteArray &token, qint64 serverProcessId,
                   RelayListener *listener) override;
     bool send(int channel, const QVariantMap &message) override;
     void close(int channel) override;

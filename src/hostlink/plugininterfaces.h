@@ -37,9 +37,10 @@ public:
     virtual QString serverName(int channel) const = 0;
     virtual QByteArray token(int channel) const = 0;
 
-    // Connecting side. Returns the new channel's id; relayConnected or relayClosed follows.
+    // Connecting side. Returns the new channel's id; relayConnected or relayClosed follows. The
+    // token is shown only to a listener of this user with the process id serverProcessId.
     virtual int connectTo(const QString &serverName, const QByteArray &token,
-                          RelayListener *listener)
+                          qint64 serverProcessId, RelayListener *listener)
         = 0;
 
     // False when the channel has no connected peer.
@@ -93,7 +94,7 @@ public:
     virtual void setLocaleInterface(LocaleInterface *locale) = 0;
 };
 
-#define TaskRelayInterface_iid "org.updater.TaskRelayInterface/1.0"
+#define TaskRelayInterface_iid "org.updater.TaskRelayInterface/1.1"
 #define BulkFetchInterface_iid "org.updater.BulkFetchInterface/1.0"
 #define LocaleInterface_iid "org.updater.LocaleInterface/1.0"
 #define QmlViewFactoryInterface_iid "org.updater.QmlViewFactoryInterface/1.0"

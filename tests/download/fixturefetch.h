@@ -56,7 +56,10 @@ public:
     int listen(RelayListener *) override { return -1; }
     QString serverName(int) const override { return QString(); }
     QByteArray token(int) const override { return QByteArray(); }
-    int connectTo(const QString &, const QByteArray &, RelayListener *) override { return -1; }
+    int connectTo(const QString &, const QByteArray &, qint64, RelayListener *) override
+    {
+        return -1;
+    }
     bool send(int, const QVariantMap &) override { return false; }
     void close(int) override { }
 };

@@ -34,6 +34,13 @@ QByteArray lengthPrefixed(const QByteArray &payload)
 
 } // namespace
 
+// The relay's endpoints are abstract sockets on Linux.
+#ifdef Q_OS_LINUX
+constexpr QLocalSocket::SocketOptions endpointOptions = QLocalSocket::AbstractNamespaceOption;
+#else
+constexpr QLocalSocket::SocketOptions endpointOptions = QLocalSocket::NoOptions;
+#endif
+
 class tst_TaskRelay : public QObject
 {
     Q_OBJECT
@@ -103,7 +110,8 @@ private slots:
         const int listening = relay->listen(&updater);
         QVERIFY(listening >= 0);
         const int connecting
-            = relay->connectTo(relay->serverName(listening), relay->token(listening), &worker);
+            = relay->connectTo(relay->serverName(listening), relay->token(listening),
+                               QCoreApplication::applicationPid(), &worker);
         QTRY_COMPARE(updater.connected, QList<int> { listening });
         QTRY_COMPARE(worker.connected, QList<int> { connecting });
 
@@ -136,6 +144,7 @@ private slots:
         Recorder updater;
         const int channel = relay->listen(&updater);
         QLocalSocket stranger;
+        stranger.setSocketOptions(endpointOptions);
         stranger.connectToServer(relay->serverName(channel));
         QVERIFY(stranger.waitForConnected(5000));
         stranger.write(firstBytes);
@@ -145,9 +154,11 @@ private slots:
         // The rightful worker still gets in, and nobody after it.
         Recorder worker;
         const int workerChannel
-            = relay->connectTo(relay->serverName(channel), relay->token(channel), &worker);
+            = relay->connectTo(relay->serverName(channel), relay->token(channel),
+                               QCoreApplication::applicationPid(), &worker);
         QTRY_COMPARE(updater.connected.size(), 1);
         QLocalSocket late;
+        late.setSocketOptions(endpointOptions);
         late.connectToServer(relay->serverName(channel));
         QVERIFY(!late.waitForConnected(1000));
         relay->close(workerChannel);
@@ -157,7 +168,8 @@ private slots:
     void connectingToNoEndpointCloses()
     {
         Recorder worker;
-        const int channel = relay->connectTo("updater-relay-nobody", "token", &worker);
+        const int channel = relay->connectTo("updater-relay-nobody", "token",
+                                             QCoreApplication::applicationPid(), &worker);
         QTRY_COMPARE(worker.closed, QList<int> { channel });
         QVERIFY(worker.connected.isEmpty());
     }
