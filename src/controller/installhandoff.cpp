@@ -2,6 +2,7 @@
 
 #include "diagnostics/crashtracescope.h"
 #include "hostlink/jsontext.h"
+#include "platform/platform.h"
 #include "update/versionupdate.h"
 #include "update/workingfolder.h"
 
@@ -143,7 +144,9 @@ QString InstallHandoff::getInstallatePath(const QString &sourceDir, const QStrin
         qDebug() << "QDir::tempPath()+/InstallerProcess" << copy;
         return copy;
     }
-    const QString problem = copyTargetProblem(sourceDir, dirPath);
+    QString problem = copyTargetProblem(sourceDir, dirPath);
+    if (problem.isEmpty())
+        problem = prepareCopyFolder(dirPath);
     if (!problem.isEmpty()) {
         qWarning().noquote() << "The launcher folder is not copied to" << dirPath << "-" << problem;
         return QString();
@@ -160,9 +163,22 @@ QString InstallHandoff::copyTargetProblem(const QString &sourceDir, const QStrin
     const QString copy = canonicalPathOf(target);
     if (isSameOrInside(copy, source))
         return QStringLiteral("it is or lies inside the launcher folder \"%1\"").arg(source);
-    if (isSameOrInside(source, copy))
-        return QStringLiteral("it holds the launcher folder \"%1\"").arg(source);
     return {};
+}
+
+QString InstallHandoff::prepareCopyFolder(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!QFileInfo::exists(path)) {
+        const std::string parentProblem = Platform::folderChainProblem(
+            QFile::encodeName(QFileInfo(path).path()).toStdString(), true);
+        if (!parentProblem.empty())
+            return QString::fromStdString(parentProblem);
+        if (!QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return QStringLiteral("it cannot be made");
+    }
+    return QString::fromStdString(
+        Platform::folderChainProblem(QFile::encodeName(path).toStdString()));
 }
 
 QString InstallHandoff::launcherSourceDir()

@@ -32,12 +32,20 @@ public:
     static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);
 
     // Copies sourceDir (the shipped launcher folder) to dirPath, or to
-    // <working folder>/InstallerProcess when dirPath is empty; returns the copy, or empty text when there is no source or the copy fails.
+    // <working folder>/InstallerProcess when dirPath is empty; returns the copy, or empty text
+    // when there is no source, dirPath is refused (copyTargetProblem, prepareCopyFolder) or the
+    // copy fails.
     static QString getInstallatePath(const QString &sourceDir, const QString &dirPath);
 
-    // Why target cannot take a copy of sourceDir: it is that folder, lies inside it or holds it
-    // (a copy would delete the launcher or never end). Empty when it can.
+    // Why target cannot take a copy of sourceDir: it is that folder or lies inside it (a copy
+    // would delete the launcher or never end). A folder holding it can: the copy lands beside it.
+    // Empty when it can.
     static QString copyTargetProblem(const QString &sourceDir, const QString &target);
+
+    // Makes a host-given folder for the launcher's copy (mode 0700, a single level) when it is
+    // missing and its parent is safe; then why another user could change what the launcher loads
+    // from it (Platform::folderChainProblem), or empty when nobody can.
+    static QString prepareCopyFolder(const QString &folder);
 
     // The shipped launcher folder beside the running executable.
     static QString launcherSourceDir();

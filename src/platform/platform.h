@@ -52,13 +52,21 @@ bool waitForProcessEnd(long long id, int timeoutMs);
 // was handed to the system's reaper).
 long long parentProcessId();
 
-// The folder for downloaded packages and the launcher's copy, inside the temporary folder temp
-// (UTF-8): one only this user can write to. POSIX, where temp is shared: temp/Updater-<user id>,
-// used only while it is a real folder of this user that nobody else may write to, and created
-// with mode 0700 when missing; otherwise a fresh folder of our own is made and used for the rest of
-// the run. Windows: temp itself, which is the user's own. Empty when there is none; error says
-// why, and also why the usual folder was passed over.
-std::string workingFolder(const std::string &temp, std::string *error);
+// Why another user could change what lies in folder (UTF-8, absolute): empty when nobody but this
+// user and root can. POSIX: neither the folder nor any folder above it up to the root is a
+// symbolic link or belongs to another user than this one or root, and none may be written by
+// others (a group of this user alone does not count), except that a sticky folder above it may (as
+// /tmp), and so may the folder itself when stickyItself. Windows: neither it nor any folder above
+// it is a link or junction; the access rules are not examined.
+std::string folderChainProblem(const std::string &folder, bool stickyItself = false);
+
+// The folder for downloaded packages and the launcher's copy (UTF-8): one only this user can
+// change, checked again on every call. POSIX: <temp>/Updater-<user id>, used while temp is safe
+// (folderChainProblem) and that folder is a real folder of this user's that nobody else may write
+// to, created with mode 0700 when missing; otherwise <fallback>/Updater-<user id> under the same
+// conditions, fallback being made (0700) when missing. Windows: temp itself, which is the user's
+// own. Empty when there is none; error says why, and also why temp was passed over.
+std::string workingFolder(const std::string &temp, const std::string &fallback, std::string *error);
 
 // Keeps libraries loaded by name to the program's own folder and the system's: never the current
 // folder or the search path, which another user may be able to write to. Call first in main().

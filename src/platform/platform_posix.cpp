@@ -1,6 +1,8 @@
 #include "platform.h"
 
 #include <dlfcn.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,55 +108,128 @@ void terminateOwnProcess()
 
 namespace {
 
+// A group that holds this user alone: the user's own group of the same name, without members.
+bool isOwnGroup(gid_t group)
+{
+    const struct passwd *user = getpwuid(geteuid());
+    const struct group *entry = getgrgid(group);
+    if (!user || !entry || group != user->pw_gid || std::strcmp(user->pw_name, entry->gr_name) != 0)
+        return false;
+    for (char **member = entry->gr_mem; *member; ++member) {
+        if (std::strcmp(*member, user->pw_name) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Why another user could add, rename or remove entries of the folder with these attributes;
+// empty when only this user and root can. sticky: a sticky folder counts as safe for what it
+// holds of ours, as /tmp does.
+std::string folderProblem(const struct stat &info, bool sticky)
+{
+    if (S_ISLNK(info.st_mode))
+        return "it is a symbolic link";
+    if (!S_ISDIR(info.st_mode))
+        return "it is not a folder";
+    if (info.st_uid != geteuid() && info.st_uid != 0)
+        return "it belongs to user " + std::to_string(info.st_uid);
+    if (sticky && (info.st_mode & S_ISVTX))
+        return {};
+    if (info.st_mode & S_IWOTH)
+        return "others may write to it";
+    if ((info.st_mode & S_IWGRP) && !isOwnGroup(info.st_gid))
+        return "its group " + std::to_string(info.st_gid) + " may write to it";
+    return {};
+}
+
+std::string parentOf(const std::string &folder)
+{
+    const size_t slash = folder.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+}
+
 // Why folder must not hold what we run; empty when it is a folder of ours nobody else can change.
 std::string privateFolderProblem(const std::string &folder)
 {
     struct stat info = {};
     if (lstat(folder.c_str(), &info) != 0)
         return std::string("it cannot be examined: ") + std::strerror(errno);
-    if (S_ISLNK(info.st_mode))
-        return "it is a symbolic link";
-    if (!S_ISDIR(info.st_mode))
-        return "it is not a folder";
-    if (info.st_uid != geteuid())
+    if (!S_ISLNK(info.st_mode) && S_ISDIR(info.st_mode) && info.st_uid != geteuid())
         return "it belongs to user " + std::to_string(info.st_uid);
-    if (info.st_mode & (S_IWGRP | S_IWOTH))
-        return "others may write to it";
-    return {};
+    return folderProblem(info, false);
 }
 
-// The fresh folder made when the usual one could not be trusted, kept for the rest of the run.
-std::string freshFolder;
+// Makes folder with mode 0700 when it is missing, with any missing folder above it; the folders
+// found on the way are checked by the caller.
+bool makePrivateFolders(const std::string &folder)
+{
+    if (folder == "/" || access(folder.c_str(), F_OK) == 0)
+        return true;
+    return makePrivateFolders(parentOf(folder))
+        && (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST);
+}
+
+// The private folder name inside base, when base and the folders above it are safe and the folder
+// is or becomes a folder of ours alone; otherwise empty and why says why.
+std::string privateFolderIn(const std::string &base, const std::string &name, std::string *why)
+{
+    if (base.empty() || base.front() != '/') {
+        *why = "there is no such folder";
+        return {};
+    }
+    if (!makePrivateFolders(base)) {
+        *why = "\"" + base + "\" cannot be made: " + std::strerror(errno);
+        return {};
+    }
+    *why = folderChainProblem(base, true);
+    if (!why->empty())
+        return {};
+    const std::string folder = (base == "/" ? "" : base) + "/" + name;
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        *why = "\"" + folder + "\" cannot be made: " + std::strerror(errno);
+        return {};
+    }
+    const std::string problem = privateFolderProblem(folder);
+    if (!problem.empty())
+        *why = "\"" + folder + "\": " + problem;
+    return problem.empty() ? folder : std::string();
+}
 
 } // namespace
 
-std::string workingFolder(const std::string &temp, std::string *error)
+std::string folderChainProblem(const std::string &folder, bool stickyItself)
 {
-    if (temp.empty()) {
-        *error = "there is no temporary folder";
-        return {};
+    if (folder.empty() || folder.front() != '/')
+        return "\"" + folder + "\" is not an absolute path";
+    for (std::string current = folder;; current = parentOf(current)) {
+        struct stat info = {};
+        if (lstat(current.c_str(), &info) != 0)
+            return "\"" + current + "\" cannot be examined: " + std::strerror(errno);
+        const std::string problem = folderProblem(info, current != folder || stickyItself);
+        if (!problem.empty())
+            return "\"" + current + "\": " + problem;
+        if (current == "/")
+            return {};
     }
-    const std::string usual = temp + "/Updater-" + std::to_string(geteuid());
-    if (mkdir(usual.c_str(), 0700) != 0 && errno != EEXIST) {
-        *error = "\"" + usual + "\" cannot be made: " + std::strerror(errno);
-        return {};
-    }
-    const std::string problem = privateFolderProblem(usual);
-    if (problem.empty())
+}
+
+std::string workingFolder(const std::string &temp, const std::string &fallback, std::string *error)
+{
+    const std::string name = "Updater-" + std::to_string(geteuid());
+    std::string passedOver;
+    const std::string usual = privateFolderIn(temp, name, &passedOver);
+    if (!usual.empty())
         return usual;
-    if (freshFolder.rfind(usual + "-", 0) == 0 && privateFolderProblem(freshFolder).empty())
-        return freshFolder;
-    std::vector<char> name(usual.begin(), usual.end());
-    const char suffix[] = "-XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
-    if (!mkdtemp(name.data())) {
-        *error = "\"" + usual + "\" is not used (" + problem
-            + ") and no fresh folder can be made: " + std::strerror(errno);
+    std::string why;
+    const std::string folder = privateFolderIn(fallback, name, &why);
+    if (folder.empty()) {
+        *error = "the temporary folder \"" + temp + "\" is not used (" + passedOver
+            + ") and the folder \"" + fallback + "\" is not used either (" + why + ")";
         return {};
     }
-    freshFolder = name.data();
-    *error = "\"" + usual + "\" is not used (" + problem + "); using \"" + freshFolder + "\"";
-    return freshFolder;
+    *error = "the temporary folder \"" + temp + "\" is not used (" + passedOver + "); using \""
+        + folder + "\"";
+    return folder;
 }
 
 // The dynamic loader's search is fixed at build time (no search path leaves the program's own

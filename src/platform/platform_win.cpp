@@ -179,11 +179,32 @@ ProcessOutcome runProcess(const std::string &program, const std::vector<std::str
     return outcome;
 }
 
-std::string workingFolder(const std::string &temp, std::string *error)
+std::string workingFolder(const std::string &temp, const std::string &, std::string *error)
 {
     if (temp.empty())
         *error = "there is no temporary folder";
     return temp;
+}
+
+std::string folderChainProblem(const std::string &folder, bool)
+{
+    std::string current = folder;
+    while (!current.empty()) {
+        const DWORD attributes = GetFileAttributesW(toWide(current).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return "\"" + current + "\" cannot be examined: error "
+                + std::to_string(GetLastError());
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return "\"" + current + "\": it is a link or junction";
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return "\"" + current + "\": it is not a folder";
+        const size_t separator = current.find_last_of("\\/");
+        // A drive's root is the last folder examined.
+        if (separator == std::string::npos || separator + 1 == current.size())
+            break;
+        current = current.substr(0, separator == 2 && current[1] == ':' ? 3 : separator);
+    }
+    return {};
 }
 
 void restrictLibrarySearch()

@@ -149,6 +149,8 @@ private slots:
             << true << tmp(QStringLiteral("app/InstallerCopy"))
             << tmp(QStringLiteral("app/InstallerCopy"));
         QTest::newRow("host-given folder without parent") << true << noParent << QString();
+        QTest::newRow("the installation folder, which holds the launcher folder")
+            << true << tmp(QStringLiteral("app")) << tmp(QStringLiteral("app"));
         QTest::newRow("no launcher folder") << false << QString() << QString();
         QTest::newRow("no launcher folder, host-given") << false << hostGiven << QString();
     }
@@ -166,20 +168,16 @@ private slots:
             << source + QStringLiteral("/copy/deeper") << "is or lies inside";
         QTest::newRow("inside, through a link to the source")
             << tmp(QStringLiteral("linktosource/copy")) << "is or lies inside";
-        QTest::newRow("the folder holding the source")
-            << tmp(QStringLiteral("app")) << "holds the launcher folder";
-        QTest::newRow("a link to a folder holding the source")
-            << tmp(QStringLiteral("linktoapp")) << "holds the launcher folder";
     }
 
-    // Copying onto the shipped launcher deletes it; copying into it recurses without end.
+    // Copying onto the shipped launcher deletes it; copying into it recurses without end. Copying
+    // into a folder that holds it (the installation folder) does neither and is allowed.
     void copyTargetInsideOrAroundTheSourceIsRefused()
     {
         QFETCH(QString, target);
         QFETCH(QString, problem);
         const QString source = makeLauncherSource();
         QFile::link(source, tmp(QStringLiteral("linktosource")));
-        QFile::link(tmp(QStringLiteral("app")), tmp(QStringLiteral("linktoapp")));
         QVERIFY(InstallHandoff::copyTargetProblem(source, target).contains(problem));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The launcher folder is not copied"));
         QCOMPARE(InstallHandoff::getInstallatePath(source, target), QString());
@@ -195,11 +193,15 @@ private slots:
 
         QTest::newRow("missing: created") << "none" << true;
         QTest::newRow("ours, mode 0700: used again") << "ours" << true;
-        QTest::newRow("others may write to it: passed over") << "groupwritable" << false;
+        QTest::newRow("others may write to it: passed over") << "openfolder" << false;
         QTest::newRow("a symbolic link to a folder of ours: passed over") << "link" << false;
         QTest::newRow("a file: passed over") << "file" << false;
-        if (geteuid() == 0)
-            QTest::newRow("another user's: passed over") << "foreign" << false;
+        QTest::newRow("temporary folder open to all, not sticky: passed over")
+            << "open temp" << false;
+        if (geteuid() != 0)
+            return;
+        QTest::newRow("another user's: passed over") << "foreign" << false;
+        QTest::newRow("temporary folder of another user: passed over") << "foreign temp" << false;
     }
 
     // Packages and the launcher's copy live where nobody else can plant or swap a file; what
@@ -208,20 +210,25 @@ private slots:
     {
         QFETCH(QString, planted);
         QFETCH(bool, adopted);
-        const QString temp = tmp(QStringLiteral("shared-") + planted);
+        const QString temp = tmp(QStringLiteral("shared-") + QString(planted).replace(u' ', u'-'));
         QVERIFY(QDir().mkpath(temp));
         // Shared like /tmp: anyone may write, only owners may delete.
-        QCOMPARE(::chmod(QFile::encodeName(temp).constData(), 01777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(temp).constData(),
+                         planted == QLatin1String("open temp") ? 0777 : 01777),
+                 0);
+        if (planted == QLatin1String("foreign temp"))
+            QCOMPARE(::chown(QFile::encodeName(temp).constData(), 65534, 65534), 0);
+
         const auto restoreTemp = scopedEnv("TMPDIR", QFile::encodeName(temp));
         const QString usual = temp + QStringLiteral("/Updater-%1").arg(geteuid());
-        if (planted == QLatin1String("ours") || planted == QLatin1String("groupwritable")
+        if (planted == QLatin1String("ours") || planted == QLatin1String("openfolder")
             || planted == QLatin1String("foreign"))
             QVERIFY(QDir().mkdir(usual));
         if (planted == QLatin1String("ours"))
             QVERIFY(QFile::setPermissions(usual,
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        if (planted == QLatin1String("groupwritable"))
-            QCOMPARE(::chmod(QFile::encodeName(usual).constData(), 0770), 0);
+        if (planted == QLatin1String("openfolder"))
+            QCOMPARE(::chmod(QFile::encodeName(usual).constData(), 0757), 0);
         if (planted == QLatin1String("foreign"))
             QCOMPARE(::chown(QFile::encodeName(usual).constData(), 65534, 65534), 0);
         if (planted == QLatin1String("link")) {
@@ -237,8 +244,15 @@ private slots:
         const QString package = InstallHandoff::getInstallPackagePath(
             { { QStringLiteral("LanchApplication"), QStringLiteral("App.exe") },
               { QStringLiteral("Version"), QStringLiteral("5.0.1") } });
-        QCOMPARE(folder == usual, adopted);
-        QVERIFY(folder.startsWith(usual));
+        // Passed over, the folder is the same private one in the user's cache folder on every
+        // run, never a new one beside what was planted.
+        const QString fallback
+            = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+            + QStringLiteral("/Updater-%1").arg(geteuid());
+        QCOMPARE(folder, adopted ? usual : fallback);
+        QCOMPARE(WorkingFolder::path(), folder);
+        QVERIFY(
+            QDir(temp).entryList({ QStringLiteral("Updater-*-*") }, QDir::AllEntries).isEmpty());
         struct stat info = {};
         QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
         QVERIFY(S_ISDIR(info.st_mode));
@@ -252,10 +266,74 @@ private slots:
         QFETCH(bool, sourceExists);
         QFETCH(QString, dirPath);
         QFETCH(QString, result);
+        const bool existed = QFileInfo::exists(dirPath);
         const QString source = sourceExists ? makeLauncherSource() : tmp(QStringLiteral("none"));
         QCOMPARE(InstallHandoff::getInstallatePath(source, dirPath), result);
-        if (!result.isEmpty())
-            QCOMPARE(readFile(result + QStringLiteral("/SetupRunner.exe")), "runner v2");
+        if (result.isEmpty())
+            return;
+        QCOMPARE(readFile(result + QStringLiteral("/SetupRunner.exe")), "runner v2");
+        QCOMPARE(readFile(source + QStringLiteral("/SetupRunner.exe")), "runner v2");
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(result).constData(), &info), 0);
+        if (!existed && !dirPath.isEmpty())
+            QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    }
+
+    void unsafeCopyFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("open to everyone") << "0777"
+                                          << "others may write to it";
+        QTest::newRow("sticky and open to everyone") << "1777"
+                                                     << "others may write to it";
+
+        QTest::newRow("missing, in a folder open to everyone") << "parent 0777"
+                                                               << "others may write to it";
+        QTest::newRow("a link to a folder of ours") << "link"
+                                                    << "symbolic link";
+        QTest::newRow("below a link to a folder of ours") << "below link"
+                                                          << "symbolic link";
+        if (geteuid() != 0)
+            return;
+        QTest::newRow("made by another user first") << "nobody"
+                                                    << "belongs to user 65534";
+        QTest::newRow("open to another group") << "0770"
+                                               << "its group 65534 may write to it";
+    }
+
+    // What another user could change in the launcher's copy, or in a folder above it, could load
+    // its own code into the launcher.
+    void unsafeCopyFolderIsRefused()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, problem);
+        const QString source = makeLauncherSource();
+        const QString base = tmp(QStringLiteral("copies/") + QString(planted).replace(u' ', u'-'));
+        QVERIFY(QDir().mkpath(base));
+        QString target = base + QStringLiteral("/copy");
+        const QByteArray targetName = QFile::encodeName(target);
+        if (planted.startsWith(QLatin1String("parent")))
+            QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0777), 0);
+        else if (planted.contains(QLatin1String("link"))) {
+            QVERIFY(QDir().mkpath(base + QStringLiteral("/real/copy")));
+            QVERIFY(QFile::link(base + QStringLiteral("/real"), base + QStringLiteral("/link")));
+            target = base
+                + (planted == QLatin1String("link") ? QStringLiteral("/link")
+                                                    : QStringLiteral("/link/copy"));
+        } else {
+            QVERIFY(QDir().mkdir(target));
+            const bool foreign = planted == QLatin1String("nobody");
+            QCOMPARE(::chmod(targetName.constData(), foreign ? 0777 : planted.toUInt(nullptr, 8)),
+                     0);
+            if (foreign || planted == QLatin1String("0770"))
+                QCOMPARE(::chown(targetName.constData(), foreign ? 65534 : uid_t(-1), 65534), 0);
+        }
+        QVERIFY2(InstallHandoff::prepareCopyFolder(target).contains(problem),
+                 qPrintable(InstallHandoff::prepareCopyFolder(target)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The launcher folder is not copied"));
+        QCOMPARE(InstallHandoff::getInstallatePath(source, target), QString());
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("/SetupRunner.exe")));
     }
 
     void launcherArguments_data()

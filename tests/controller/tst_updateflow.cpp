@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -527,6 +528,20 @@ void tst_UpdateFlow::handOffFailureStartsNothing_data()
     QTest::newRow("copy aimed inside the launcher folder")
         << QString() << m_launcherSource + QStringLiteral("/copy") << hostPath()
         << QStringLiteral("could not be copied");
+    // What another user may change would let it load its own code into the launcher.
+    const QString openCopy = path(QStringLiteral("open-copy"));
+    QDir().mkpath(openCopy);
+    ::chmod(QFile::encodeName(openCopy).constData(), 0777);
+    QTest::newRow("copy folder others may write to")
+        << QString() << openCopy << hostPath() << QStringLiteral("could not be copied");
+    if (geteuid() == 0) {
+        const QString foreignCopy = path(QStringLiteral("foreign-copy"));
+        QDir().mkpath(foreignCopy);
+        ::chmod(QFile::encodeName(foreignCopy).constData(), 0755);
+        ::chown(QFile::encodeName(foreignCopy).constData(), 65534, 65534);
+        QTest::newRow("copy folder another user made first")
+            << QString() << foreignCopy << hostPath() << QStringLiteral("could not be copied");
+    }
     QTest::newRow("launcher does not start")
         << path(QStringLiteral("emptylauncher")) << path(QStringLiteral("emptycopy")) << hostPath()
         << QStringLiteral("did not start");
