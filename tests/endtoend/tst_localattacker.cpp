@@ -45,7 +45,8 @@ private:
     XSession m_x;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    QString temp() const { return path(QStringLiteral("shared-temp")); }
+    QString m_temp;
+    QString temp() const { return m_temp; }
     // The folder a vendor ships, installed as such: its programs carry their installed search
     // paths.
     QString installed(const QString &name) const { return path(QStringLiteral("install/") + name); }
@@ -102,26 +103,47 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
         for (const char *folder : { "release", "app", "cache", "config", "data", "attacker" })
             QVERIFY(QDir().mkpath(path(QLatin1String(folder))));
-        // The temporary folder as on any system: everyone may write, only owners may delete.
         QProcess install;
         install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         install.start(QStringLiteral(CMAKE_COMMAND_PATH),
                       { QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
                         QStringLiteral("--prefix"), path(QStringLiteral("install")) });
         QVERIFY(install.waitForFinished(120000) && install.exitCode() == 0);
-        QVERIFY(QDir().mkpath(temp()));
-        QCOMPARE(::chmod(QFile::encodeName(temp()).constData(), 01777), 0);
-        QVERIFY(writeFile(path(QStringLiteral("record.txt")), QByteArray()));
-        QCOMPARE(::chmod(QFile::encodeName(path(QStringLiteral("record.txt"))).constData(), 0666),
-                 0);
+    }
+
+    void onlyTheVerifiedPackageRuns_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("nobodysOwn");
+        // The temporary folder as on any system: everyone may write, only owners may delete.
+        QTest::newRow("shared sticky temporary folder") << 01777 << false;
+        // Where nobody may rename anything in it, any folder made there could be swapped.
+        QTest::newRow("temporary folder open to all, not sticky") << 0777 << false;
+        QTest::newRow("temporary folder of another user") << 0755 << true;
     }
 
     void onlyTheVerifiedPackageRuns()
     {
+        QFETCH(int, mode);
+        QFETCH(bool, nobodysOwn);
+        m_temp = path(QStringLiteral("temp-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+        QVERIFY(QDir().mkpath(temp()));
+        QCOMPARE(::chmod(QFile::encodeName(temp()).constData(), mode_t(mode)), 0);
+        if (nobodysOwn)
+            QCOMPARE(::chown(QFile::encodeName(temp()).constData(), 65534, 65534), 0);
+        // Each run starts without the logs and the working folder of the one before.
+        QVERIFY(QDir(path(QStringLiteral("cache"))).removeRecursively());
+        QVERIFY(QDir().mkpath(path(QStringLiteral("cache"))));
+        QVERIFY(writeFile(path(QStringLiteral("record.txt")), QByteArray()));
+        QCOMPARE(::chmod(QFile::encodeName(path(QStringLiteral("record.txt"))).constData(), 0666),
+                 0);
+
         const QByteArray genuine = packageScript("genuine");
         const QByteArray forged = packageScript("attacker");
         QVERIFY(writeFile(path(QStringLiteral("release/Tool.exe")), genuine));
         QVERIFY(writeFile(path(QStringLiteral("attacker/Tool.exe")), forged));
+        QFile::remove(path(QStringLiteral("app/Host")));
+        QFile::remove(path(QStringLiteral("attacker/libQt6Core.so.6")));
         QVERIFY(QFile::copy(QStringLiteral(RUNNERPROBE_PATH), path(QStringLiteral("app/Host"))));
         QVERIFY(QFile::copy(QStringLiteral(PLANTED_QT_PATH),
                             path(QStringLiteral("attacker/libQt6Core.so.6"))));
@@ -223,11 +245,12 @@ private slots:
                  QStringList({ QStringLiteral("package %1 ran as uid 0").arg(md5Of(genuine)),
                                QStringLiteral("Host") }));
 
-        // The updater worked in a folder of its own, not in anything nobody made.
+        // The updater worked in a folder of its own, not in anything nobody made, and nowhere in
+        // the temporary folder, where nobody took its name; nothing of it stays behind there.
         const QString verifiedPath = match.captured(1);
-        QVERIFY2(!verifiedPath.startsWith(temp() + u'/' + usual + u'/')
-                     && verifiedPath != temp() + u'/' + package,
-                 qPrintable(verifiedPath));
+        QVERIFY2(!verifiedPath.startsWith(temp() + u'/'), qPrintable(verifiedPath));
+        QVERIFY(
+            QDir(temp()).entryList({ usual + QStringLiteral("-*") }, QDir::AllEntries).isEmpty());
         struct stat info = {};
         const QString folder = QFileInfo(verifiedPath).path();
         QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <unistd.h>
+
 // Rows of the README's fault matrix that no other test covers: the host link dropped in each
 // state of an update, package answers that break off or disagree with the offer, a full disk, a
 // missing launcher, and a package with a wrong digest under direct installation.
@@ -173,6 +175,16 @@ private slots:
         const QString blocked = path(QStringLiteral("not-a-folder"));
         QVERIFY(writeFile(blocked, "a file where the temporary folder should be"));
         const auto restoreTemp = scopedEnv("TMPDIR", QFile::encodeName(blocked));
+        // The private folder in the user's cache folder, taken when the temporary folder cannot
+        // be used, is blocked too.
+        const QString home = path(QStringLiteral("blocked-home"));
+        const auto restoreHome = scopedEnv("HOME", QFile::encodeName(home));
+        const QString cache
+            = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        QVERIFY(cache.startsWith(home));
+        QVERIFY(QDir().mkpath(cache));
+        QVERIFY(writeFile(cache + QStringLiteral("/Updater-%1").arg(::geteuid()),
+                          "a file where the working folder should be"));
         Controller controller(m_launcherSource, kCheckTimeout);
         QString shown;
         controller.pressUpdateThen(QStringLiteral("buttonRight"), DialogDriver::recordText(&shown));
@@ -183,8 +195,8 @@ private slots:
         QVERIFY(!launcherStarted());
     }
 
-    // The relay's local socket lives in the temporary folder unless its path would be too long
-    // for a socket address: a long folder path still downloads.
+    // The relay's endpoint does not depend on the temporary folder: a path too long for a socket
+    // address still downloads.
     void longTemporaryFolderPathStillDownloads()
     {
         const QString longTemp = path(QStringLiteral("temp/") + QString(90, QLatin1Char('t')));
