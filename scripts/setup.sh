@@ -35,8 +35,9 @@ other_packages=(
     openssl
     # the plots of the update service's field report (server/field-report)
     python3-matplotlib
-    # the Windows platform layer, cross-compiled and run under wine
-    g++-mingw-w64-x86-64 wine64
+    # the Windows platform layer and the Windows build (scripts/windows.sh; posix threads, as the
+    # Qt for Windows was built), cross-compiled and run under wine
+    g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64
     # a NetworkManager stand-in on a private D-Bus, for the metered-connection tests
     python3-dbusmock
 )

@@ -5,6 +5,20 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The Windows build and its wine tests, when the Qt for Windows lies beside the repository.
+windows_qt=$(dirname "$PWD")/shared/windows
+windows_build=${WINDOWS_BUILD_DIR:-build-windows}
+if [[ -f $windows_qt/qt-6.4.2-mingw-w64.tar.xz ]]; then
+    echo "test: building for Windows with the Qt in $windows_qt; the wine tests will run"
+    WINDOWS_BUILD_DIR=$windows_build WINDOWS_BUILD_JOBS=$(nproc) bash scripts/windows.sh "$windows_qt"
+    windows=(-DUPDATER_WINDOWS_BUILD="$(realpath "$windows_build")")
+else
+    echo "test: NO WINDOWS BUILD: there is no $windows_qt/qt-6.4.2-mingw-w64.tar.xz, so the" \
+         "Windows build and its wine tests are skipped"
+    windows=(-DUPDATER_WINDOWS_BUILD=)
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${windows[@]}"
 cmake --build "$build" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300

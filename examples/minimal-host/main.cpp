@@ -11,6 +11,8 @@
 //   Product=myapp
 //   Platform=linux-x64
 //   Language=en
+//   Admin=false   ; optional: this host runs without administrator rights, so the installer
+//                 ; runs with the host's own rights instead of asking for elevation
 //
 // and its installed version in the file "version" beside it (a real program compiles it in).
 #include <QCoreApplication>
@@ -68,6 +70,7 @@ int main(int argc, char *argv[])
         { "exePath", QCoreApplication::applicationFilePath() },
         { "isMandatoryCheck", true },
         { "installTimeout", 65000 },
+        { "isAdmini", setting("Admin", QStringLiteral("true")) != QLatin1String("false") },
     };
 
     QWebSocket *updater = nullptr;

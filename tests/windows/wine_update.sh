@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# A whole update of the Windows build under wine on Xvfb: the Windows minimal host starts
+# Updater.exe, whose check goes to the Linux update service on 127.0.0.1; the update information
+# and completion dialogs are clicked; the download runs in the worker process through the
+# plug-ins and the relay; the package (RecordingSetup.exe, signed with minisign and checked with
+# the key of Updater.ini) is run by SetupRunner.exe from the user's temporary folder once the host
+# has quit, and the host is started again at the new version. Twice: a host with administrator
+# rights (the package is started through the "runas" route) and one without ("isAdmini" false:
+# the package runs with the launcher's own rights). Everything is asserted from outside: the
+# frames the host received, what the package recorded, the files and the logs.
+#   wine_update.sh <Windows build folder (scripts/windows.sh)> <Linux build folder> <source folder>
+set -euo pipefail
+windows=$1
+build=$2
+source=$3
+driver=$source/tools/demo/dialog-driver.sh
+source "$source/tools/demo/common.sh"
+work=$(mktemp -d /tmp/wine-update-test.XXXXXX)
+host=$work/host
+started=()
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+# No prompts to install wine's .NET or HTML engines.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+# The Windows form of a Linux path: wine shows the root as drive Z:, and Windows takes forward
+# slashes (which QSettings' ini files keep as they are).
+windows_path() {
+    echo "Z:$1"
+}
+
+fail() {
+    echo "wine_update: FAILED: $*; the run is kept in $work" >&2
+    [[ -f $host/host.log ]] && sed 's/^/  host.log: /' "$host/host.log" >&2
+    for log in $(find "$WINEPREFIX/drive_c/users" -name '*.log' 2>/dev/null); do
+        sed "s|^|  $(basename "$log"): |" "$log" >&2
+    done
+    exit 1
+}
+cleanup() {
+    "$wineserver" -k 2>/dev/null || true
+    local pid
+    for pid in "${started[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+
+start_xvfb "$work/display" "$work/xvfb.log" || fail "Xvfb did not start"
+started+=("$xvfb_pid")
+seconds=$SECONDS
+"$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot could not make the wine prefix"
+echo "wine_update: wine prefix made in $((SECONDS - seconds)) s"
+temp=$WINEPREFIX/drive_c/users/$(id -un)/Temp
+[[ -d $temp ]] || fail "the wine prefix has no user temporary folder"
+
+# The shipped folder, with the publisher key; the package signed with its secret key.
+cp -r "$windows/Updater" "$work/install"
+mkdir -p "$work/server"
+minisign -G -W -p "$work/publisher.pub" -s "$work/publisher.key" >/dev/null
+printf '[Update]\nPublicKey="%s"\n' "$(sed -n 2p "$work/publisher.pub")" >"$work/install/Updater.ini"
+cp "$windows/programs/RecordingSetup.exe" "$work/server/"
+minisign -S -s "$work/publisher.key" -m "$work/server/RecordingSetup.exe" \
+    -t "file:RecordingSetup.exe version:2.0.0" >/dev/null
+cat >"$work/server/release.json" <<JSON
+{"version": "2.0.0", "package": "RecordingSetup.exe", "product": "myapp", "platform": "win-x64",
+ "notes": "The minimal host at version 2.0.0, for Windows."}
+JSON
+"$build/bin/updateserver" --config "$work/server/release.json" >"$work/server.log" 2>&1 &
+started+=($!)
+listening() { grep -q 'listening update-port=' "$work/server.log"; }
+wait_for 30 listening || fail "the update server did not start: $(cat "$work/server.log")"
+port=$(sed -n 's/.*listening update-port=\([0-9]*\).*/\1/p' "$work/server.log")
+
+# The text of the host's log from the line matching $1 on.
+host_log_from() {
+    sed -n "/$1/,\$p" "$host/host.log"
+}
+
+# One update, with the host's administrator rights as $1 (true or false).
+update_once() {
+    local admin=$1 seconds=$SECONDS
+    rm -rf "$host" "$temp"/*
+    mkdir -p "$host"
+    cp -r "$windows/programs/." "$host/"
+    rm "$host/RecordingSetup.exe"
+    echo 1.0.0 >"$host/version"
+    cat >"$host/minimal-host.ini" <<INI
+[Update]
+Updater=$(windows_path "$work/install/Updater.exe")
+Server=http://127.0.0.1:$port/update
+Product=myapp
+Platform=win-x64
+Language=en
+Admin=$admin
+INI
+    export UPDATER_DEMO_INSTALL_DIR=$(windows_path "$host")
+    (cd "$host" && exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
+
+    local info progress complete
+    info=$("$driver" wait info --timeout 120) || fail "no update information dialog (admin $admin)"
+    echo "wine_update: admin $admin: update information shown after $((SECONDS - seconds)) s"
+    "$driver" shot "$info" "$work/info-$admin.png"
+    "$driver" press "$info" info right
+    # The progress box has the completion box's size, and is kept (hidden) for the next download.
+    progress=$("$driver" wait progress --timeout 60) || fail "no progress dialog (admin $admin)"
+    complete=$("$driver" wait message --not "$progress" --timeout 120) ||
+        fail "no completion dialog (admin $admin)"
+    "$driver" shot "$complete" "$work/complete-$admin.png"
+    "$driver" press "$complete" message right
+
+    closed() { grep -q 'closeApp: quitting' "$host/host.log"; }
+    wait_for 60 closed || fail "the host did not quit on closeApp (admin $admin)"
+    installed() { [[ $(tr -d '\r' <"$host/version") == 2.0.0 ]]; }
+    wait_for 60 installed || fail "the package did not install version 2.0.0 (admin $admin)"
+    restarted() { grep -q 'version 2.0.0 starts' "$host/host.log"; }
+    wait_for 60 restarted || fail "the launcher did not start the host again (admin $admin)"
+    ended() { host_log_from 'version 2.0.0 starts' | grep -q 'the updater ended with exit code 0'; }
+    wait_for 90 ended || fail "the updater of the host started again did not end by itself"
+    echo "wine_update: admin $admin: whole update in $((SECONDS - seconds)) s"
+
+    # The frames the first host received: registration, the reminder, then "closeApp" (wine's
+    # console ends lines with CR LF).
+    local log first
+    log=$(tr -d '\r' <"$host/host.log")
+    first=$(sed -n '1,/closeApp: quitting/p' <<<"$log")
+    grep -q 'received Updater|1$' <<<"$first" || fail "the host saw no registration"
+    grep -q '"code": "isUpdateReminder"' <<<"$first" || fail "the host saw no update reminder"
+    grep -q '"code": "closeApp"' <<<"$first" || fail "the host saw no closeApp"
+    # The first updater ended itself (TerminateProcess) with code 0 once the host had gone.
+    sed -n '/closeApp: quitting/,/version 2.0.0 starts/p' <<<"$log" \
+        | grep -q 'the updater ended with exit code 0' || fail "the first updater did not end with 0"
+    grep -q 'from version 2.0.0 (up to date)' "$work/server.log" || fail "no second check at 2.0.0"
+
+    # The launcher, copied to the user's temporary folder, waited for the host by its pid, checked
+    # and ran the package (elevated only for a host with administrator rights) and started the
+    # host again; its log goes to the host's console, which it inherits.
+    [[ -f $temp/InstallerProcess/SetupRunner.exe ]] || fail "SetupRunner.exe was not copied to $temp"
+    local runner
+    runner=$(sed -n '/closeApp: quitting/,/version 2.0.0 starts/p' <<<"$log")
+    grep -q 'Package signature verified: .*RecordingSetup2.0.0.exe' <<<"$runner" ||
+        fail "the launcher did not check the package's signature"
+    grep -Eq 'waiting up to 65000 ms for the host process [0-9]+ to end' <<<"$runner" ||
+        fail "the launcher did not wait for the host by its pid"
+    local route='starting the checked package elevated:'
+    [[ $admin == false ]] && route='starting the checked package:'
+    grep -q "$route" <<<"$runner" || fail "the launcher did not use the expected route: $route"
+    grep -q 'SetupRunner ends with code 0' <<<"$runner" || fail "the launcher did not end with 0"
+
+    # What the package saw: it ran once, from the temporary folder under its .exe name, with the
+    # rights of its route, and nobody could change it while it ran (32: a sharing violation).
+    local record
+    record=$(tr -d '\r' <"$host/record.txt")
+    echo "wine_update: admin $admin: the package recorded: $record"
+    [[ $(wc -l <<<"$record") == 1 ]] || fail "the package did not run exactly once"
+    grep -qi 'ran C:\\users\\[^\\]*\\Temp\\RecordingSetup2.0.0.exe ' <<<"$record" ||
+        fail "the package did not run from the temporary folder under its .exe name"
+    # Wine gives every process started from Linux a full administrator token, which the launcher
+    # passes on, so only the elevated route can be told by the package's rights here.
+    [[ $admin == false ]] || grep -q ' elevated=1 elevation-type=2 ' <<<"$record" ||
+        fail "the package started through runas was not elevated"
+    grep -q 'write-error=32 rename-error=32$' <<<"$record" ||
+        fail "the package could be changed while it ran"
+    return 0
+}
+
+update_once true
+update_once false
+cleanup
+trap - EXIT
+rm -rf "$work"
+echo "wine_update: two whole updates under wine passed"
