@@ -180,10 +180,10 @@ private:
     }
 
     // Runs publish and waits until updateserver has reloaded the manifest it wrote.
-    bool change(const QStringList &arguments)
+    bool change(const QStringList &arguments, const QString &product = QStringLiteral("acme"))
     {
         m_server.clearErrors();
-        if (publish(QStringList { "--product", "acme", "--platform", "win-x64" } + arguments) != 0)
+        if (publish(QStringList { "--product", product, "--platform", "win-x64" } + arguments) != 0)
             return false;
         return QTest::qWaitFor(
             [&] { return m_server.errors().contains("the manifest changed; nginx reloads it"); },
@@ -471,6 +471,52 @@ private slots:
         const Offer offer = offerAfterReload(installed, 50, offered);
         QCOMPARE(offer.version, offered);
         QCOMPARE(offer.critical, critical);
+    }
+
+    // Reloads while checks keep coming: every answer is whole, from the manifest before the
+    // change or the one after it.
+    void reloadUnderLoadGivesWholeAnswers()
+    {
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        for (const char *version : { "1.0", "1.1" })
+            QVERIFY(change({ "--version", version, package(version) }, "reload"));
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1%2&bucket=50")
+                           .arg(m_server.updatePort())
+                           .arg(checkQuery("reload", "0.5")));
+        int answers = 0;
+        for (const char *rollout : { "0", "100", "0", "100" }) {
+            m_server.clearErrors();
+            QProcess publishing;
+            publishing.start(QStringLiteral("python3"),
+                             { QStringLiteral(UPDATER_SERVICE_DIR "/publish"), m_releases,
+                               "--product", "reload", "--platform", "win-x64", "--version", "1.1",
+                               "--rollout", rollout });
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 3000
+                   || !m_server.errors().contains("the manifest changed; nginx reloads it")) {
+                QVERIFY(clock.elapsed() < 30000);
+                QList<QNetworkReply *> batch;
+                for (int i = 0; i < 8; ++i)
+                    batch << network.get(QNetworkRequest(url));
+                for (QNetworkReply *reply : batch) {
+                    if (!reply->isFinished())
+                        QSignalSpy(reply, &QNetworkReply::finished).wait(20000);
+                    const QByteArray body = reply->readAll();
+                    const QString version
+                        = QJsonDocument::fromJson(body).object().value("Version").toString();
+                    QVERIFY2(version == QLatin1String("1.0") || version == QLatin1String("1.1"),
+                             body.constData());
+                    ++answers;
+                    reply->deleteLater();
+                }
+            }
+            if (publishing.state() != QProcess::NotRunning)
+                QVERIFY(publishing.waitForFinished(30000));
+            QCOMPARE(publishing.exitCode(), 0);
+        }
+        QVERIFY(answers > 100);
     }
 
     // A manifest edited by hand and reloaded without publish --check: once the kept answer has
