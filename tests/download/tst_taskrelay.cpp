@@ -5,8 +5,11 @@
 #include <QCborValue>
 #include <QLocalSocket>
 #include <QPluginLoader>
+#include <QProcess>
 #include <QtEndian>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -162,6 +165,39 @@ private slots:
         late.connectToServer(relay->serverName(channel));
         QVERIFY(!late.waitForConnected(1000));
         relay->close(workerChannel);
+        relay->close(channel);
+    }
+
+    // Another local user who somehow holds the token still does not get the channel: the
+    // updater takes peers of its own user only.
+    void peerOfAnotherUserIsDroppedEvenWithTheToken()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("The other user is played with setpriv on Linux.");
+#endif
+        if (geteuid() != 0)
+            QSKIP("Playing the user nobody needs root (CI runs as root).");
+        Recorder updater;
+        const int channel = relay->listen(&updater);
+        QVERIFY(channel >= 0);
+        const QByteArray hello
+            = RelayFrame::encode({ { "type", "hello" }, { "token", relay->token(channel) } });
+        // Connects, sends the hello and prints what it heard until the updater hangs up.
+        const QString script = QStringLiteral(
+            "use Socket; socket(my $s, PF_UNIX, SOCK_STREAM, 0) or die; "
+            "connect($s, pack_sockaddr_un(\"\\0\" . $ARGV[0])) or die \"connect: $!\"; "
+            "syswrite($s, pack('H*', $ARGV[1])); my $got = ''; my $b; "
+            "while (sysread($s, $b, 4096)) { $got .= $b; } print 'closed after ', length($got);");
+        QProcess stranger;
+        stranger.start(QStringLiteral("setpriv"),
+                       { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                         QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                         QStringLiteral("perl"), QStringLiteral("-e"), script,
+                         relay->serverName(channel), QString::fromLatin1(hello.toHex()) });
+        QVERIFY(stranger.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(stranger.readAllStandardOutput(), QByteArray("closed after 0"));
+        QVERIFY(updater.connected.isEmpty());
         relay->close(channel);
     }
 
