@@ -28,10 +28,16 @@ for picture in 1-offer 2-progress 3-progress-later 4-complete; do
     size=$(stat -c %s "$work/out/pictures/$picture.png" 2>/dev/null || echo 0)
     ((size > 4000)) || fail "the picture $picture.png is missing or blank ($size bytes)"
 done
-for step in check offer download progress verify launcher 'host closed' package \
-    'host restarted' 'at version 2'; do
-    grep -q "  $step " "$work/out/timeline.txt" || fail "the timeline has no \"$step\""
+# The timeline tells each step in a sentence, never in the logs' own lines.
+for step in 'asked the update service whether' 'version 2.0.0 is available' \
+    'download of the package began' 'how far the download had got' 'matched the MD5 digest' \
+    'signature held' 'started the installer launcher' 'saw your program end' \
+    'ran the package' 'started your program again' 'now runs version 2.0.0'; do
+    grep -q "^[0-9:.]*  .*$step" "$work/out/timeline.txt" || fail "the timeline has no \"$step\""
 done
+if grep -q -- '----\|下载\|checkMd5' "$work/out/timeline.txt"; then
+    fail "the timeline holds raw log lines"
+fi
 grep -q -- "-----exePath \"$work/install/Updater\"" "$work/out/logs"/Update/*.log \
     || fail "the download worker did not run from the installed copy"
 for pid in $(ls /proc | grep -E '^[0-9]+$'); do

@@ -90,41 +90,56 @@ fail() {
 # Processes started here, and those started on their behalf.
 started=()
 ours() { processes_under "$install" "$host" "$TMPDIR"; }
-# The milestones of the road, each with the time of the log line that shows it.
+# The milestones of the road, each told in a sentence at the time of the log line that shows it;
+# the log lines themselves stay in the logs.
 milestone() {
-    local label=$1 pattern=$2 line
+    local sentence=$1 pattern=$2 line
     shift 2
     line=$(grep -h -m1 -- "$pattern" "$@" 2>/dev/null | head -n1) || true
     [[ -n $line ]] || return 0
-    # Log lines start with "yyyy-MM-dd hh:mm:ss.zzz"; the updater's text follows " | ".
-    local text=${line:24}
-    [[ $text == *" | "* ]] && text=${text#* | }
-    printf '%s  %-15s %.160s\n' "${line:0:23}" "$label" "$text"
+    # Log lines start with "yyyy-MM-dd hh:mm:ss.zzz".
+    printf '%s  %s\n' "${line:0:23}" "$sentence"
 }
 write_timeline() {
     local updater_logs=("$XDG_CACHE_HOME"/Updater/log/Update/*.log)
     local runner_logs=("$XDG_CACHE_HOME"/Updater/log/SetupRunner/*.log)
+    local failure
+    failure=$(grep -h -m1 'FAILED' "$events" 2>/dev/null | sed 's/.*FAILED: //') || true
     {
-        milestone check 'config:' "${updater_logs[@]}"
-        milestone offer 'data from servers' "${updater_logs[@]}"
-        milestone dialog 'offer:' "$events"
-        milestone download '下载路径' "${updater_logs[@]}"
-        milestone progress 'picture 2-progress' "$events"
-        milestone progress 'picture 3-progress' "$events"
-        milestone verify 'checkMd5----' "${updater_logs[@]}"
-        milestone signature ' | Package signature verified' "${updater_logs[@]}"
-        milestone launcher 'process.startDetached SetupRunner' "${updater_logs[@]}"
-        milestone 'host closed' 'the host has ended' "${runner_logs[@]}"
-        milestone package 'the package ended' "${runner_logs[@]}"
-        milestone 'host restarted' 'starting the host again' "${runner_logs[@]}"
-        milestone 'at version 2' 'DemoHost: version 2' "$host/DemoHost.log"
-        milestone 'up to date' 'from version 2.0.0 (up to date)' "$out/updateserver.log"
-        milestone 'ended' 'ended by itself' "$events"
-        milestone failed 'FAILED' "$events"
-    } | sort >"$out/timeline.txt"
-    # An updater without the signature check leaves the published signature unread: say so.
+        milestone "Your program, at version 1.0.0, started the updater, which asked the update service whether a newer version exists." \
+            'config:' "${updater_logs[@]}"
+        milestone "The update service answered that version ${offered:-2.0.0} is available." \
+            'data from servers' "${updater_logs[@]}"
+        milestone "The updater showed the offer of the new version to the user." 'offer:' "$events"
+        milestone "The user clicked \"Update\"." 'clicking "Update"' "$events"
+        milestone "The download of the package began." '下载路径' "${updater_logs[@]}"
+        milestone "The progress dialog showed how far the download had got." \
+            'picture 2-progress' "$events"
+        milestone "A little later it also showed the time remaining." \
+            'picture 3-progress' "$events"
+        milestone "The download was complete and matched the MD5 digest the service gave." \
+            'checkMd5----' "${updater_logs[@]}"
+        milestone "The package's signature held: your publisher key signed this file as this version." \
+            ' | Package signature verified' "${updater_logs[@]}"
+        milestone "The user clicked \"Continue\" to install now." 'clicking "Continue"' "$events"
+        milestone "The updater started the installer launcher and asked your program to close." \
+            'process.startDetached SetupRunner' "${updater_logs[@]}"
+        milestone "The installer launcher saw your program end." \
+            'the host has ended' "${runner_logs[@]}"
+        milestone "The launcher ran the package (your installer), which has finished." \
+            'the package ended' "${runner_logs[@]}"
+        milestone "The launcher started your program again." \
+            'starting the host again' "${runner_logs[@]}"
+        milestone "Your program now runs version 2.0.0." 'DemoHost: version 2' "$host/DemoHost.log"
+        milestone "Its updater asked the update service again and was told it is up to date." \
+            'from version 2.0.0 (up to date)' "$out/updateserver.log"
+        milestone "With nothing to install, that updater ended by itself." \
+            'ended by itself' "$events"
+        milestone "The demo stopped here: ${failure:-see the logs}." 'FAILED' "$events"
+    } | sort | sed 's/^[0-9-]* //' >"$out/timeline.txt"
+    # An updater without a publisher key leaves the published signature unread: say so.
     if ! grep -qs ' | Package signature verified' "${updater_logs[@]}"; then
-        printf '%-23s  %-15s %s\n' '' signature 'not checked: this updater does not check package signatures' \
+        printf '%-12s  %s\n' '' "The package's signature was not checked: this updater has no publisher key." \
             >>"$out/timeline.txt"
     fi
 }
@@ -257,8 +272,9 @@ if ((headless)); then
     info=$("$driver" wait info --timeout 60) || fail "no update information dialog"
     note "offer: update information dialog shown"
     picture "$info" 1-offer.png
+    # Noted first: what the click sets off is logged while the press is still returning.
+    note "clicking \"Update\""
     "$driver" press "$info" info right
-    note "clicked \"Update\""
     progress=$("$driver" wait progress --timeout 60) || fail "no progress dialog"
     note "download: progress dialog shown"
     picture "$progress" 2-progress.png
@@ -269,8 +285,8 @@ if ((headless)); then
         fail "no completion dialog"
     note "download complete: completion dialog shown"
     picture "$complete" 4-complete.png
+    note "clicking \"Continue\""
     "$driver" press "$complete" message right
-    note "clicked \"Continue\""
 fi
 
 # --- The end: the host started again at version 2 ------------------------------------------------
