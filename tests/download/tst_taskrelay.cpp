@@ -9,7 +9,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#ifdef Q_OS_LINUX
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -174,7 +176,7 @@ private slots:
     {
 #ifndef Q_OS_LINUX
         QSKIP("The other user is played with setpriv on Linux.");
-#endif
+#else
         if (geteuid() != 0)
             QSKIP("Playing the user nobody needs root (CI runs as root).");
         Recorder updater;
@@ -199,6 +201,7 @@ private slots:
         QCOMPARE(stranger.readAllStandardOutput(), QByteArray("closed after 0"));
         QVERIFY(updater.connected.isEmpty());
         relay->close(channel);
+#endif
     }
 
     void connectingToNoEndpointCloses()
