@@ -7,6 +7,14 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 constexpr int progressIntervalMs = 100;
@@ -31,6 +39,25 @@ int stallTimeoutMs()
 int retryDelayMs()
 {
     return tunable("UPDATER_RETRY_DELAY_MS", 1000);
+}
+
+// The package is the user's alone whatever the file mode mask (a desktop's 002 lets the group
+// write), since the launcher runs no file that others may write to. What is no regular file of
+// ours (a device planted as the partial file) is left as it is.
+bool restrictToOwner(int fd)
+{
+#ifdef Q_OS_UNIX
+    struct stat info = {};
+    if (fstat(fd, &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid())
+        return true;
+    const mode_t ownerOnly = S_IRUSR | S_IWUSR;
+    return (info.st_mode & 07777) == ownerOnly || fchmod(fd, ownerOnly) == 0;
+#else
+    Q_UNUSED(fd)
+    return true;
+#endif
 }
 
 bool isRetryableStatus(int status)
@@ -92,6 +119,11 @@ void Transfer::start()
     // Chunks are large already; a second buffer would only copy them once more.
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         fail(QStringLiteral("cannot open \"%1\": %2").arg(m_partPath, m_file.errorString()));
+        return;
+    }
+    if (!restrictToOwner(m_file.handle())) {
+        fail(QStringLiteral("cannot make \"%1\" the user's alone: %2")
+                 .arg(m_partPath, QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
     m_total = m_job.expectedSize;

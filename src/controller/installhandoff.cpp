@@ -35,19 +35,38 @@ QString canonicalPathOf(const QString &path)
     return (canonical.isEmpty() ? existing : canonical) + rest;
 }
 
+#ifdef Q_OS_WIN
+const Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
+#else
+const Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
+#endif
+
 bool isSameOrInside(const QString &path, const QString &folder)
 {
-#ifdef Q_OS_WIN
-    const Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
-#else
-    const Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
-#endif
-    if (path.compare(folder, sensitivity) == 0)
+    if (path.compare(folder, pathCase) == 0)
         return true;
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    return path.startsWith(prefix, sensitivity);
+    return path.startsWith(prefix, pathCase);
 }
 } // namespace
+
+qint64 InstallHandoff::hostProcessId(qint64 sentPid, const QString &exePath, qint64 parentPid)
+{
+    if (sentPid > 0)
+        return sentPid;
+    if (parentPid <= 0 || exePath.isEmpty())
+        return 0;
+    const QString running = QString::fromStdString(Platform::processExecutable(parentPid));
+    const QString host = QFileInfo(exePath).canonicalFilePath();
+    if (!running.isEmpty() && !host.isEmpty()
+        && QFileInfo(running).canonicalFilePath().compare(host, pathCase) == 0)
+        return parentPid;
+    qInfo().noquote() << QStringLiteral("The updater's parent process %1 does not run the host "
+                                        "\"%2\"; the launcher waits for the host by its path")
+                             .arg(parentPid)
+                             .arg(exePath);
+    return 0;
+}
 
 QString InstallHandoff::getInstallPackagePath(const QVariantHash &info)
 {

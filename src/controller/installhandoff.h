@@ -53,6 +53,11 @@ public:
     // The launcher executable inside a copy of its folder.
     static QString launcherProgram(const QString &launcherDir);
 
+    // The host process the launcher waits for: the id the host sent; else the updater's parent
+    // parentPid, but only while that process runs the host's executable exePath (a host may start
+    // the updater through a helper or a script); else 0, and the launcher waits by path.
+    static qint64 hostProcessId(qint64 sentPid, const QString &exePath, qint64 parentPid);
+
     // The launcher's six arguments, and the marker "isAdmini" as a seventh when isAdmini is false.
     // The fifth tells the launcher the digest to check again and the host process to wait for
     // (hostPid 0: unknown, the launcher then waits for exePath); a signature and the key that

@@ -141,7 +141,7 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     if (command.contains(QStringLiteral("installTimeout")))
         m_installTimeout = command.value(QStringLiteral("installTimeout")).toInt();
     const qint64 hostPid = command.value(QStringLiteral("hostPid")).toLongLong();
-    m_hostPid = hostPid > 0 ? hostPid : Platform::parentProcessId();
+    m_hostPid = InstallHandoff::hostProcessId(hostPid, m_exePath, Platform::parentProcessId());
     const int graphicsApi = command.value(QStringLiteral("setGraphicsApi")).toInt();
     const bool isCheck = flag("isCheck");
 
@@ -174,6 +174,15 @@ void MainWindow::onCheck()
     // A check the user asked for always shows the update information.
     m_isMandatoryCheck = true;
 
+    connect(&m_checkTimer, &QTimer::timeout, this, &MainWindow::onCheckTimeOut,
+            Qt::UniqueConnection);
+    // The box on screen stands for the new check too: its wait starts again.
+    if (m_loadingBox) {
+        qInfo() << "A manual check came while one is waiting; it waits for the new answer";
+        m_checkTimer.start(m_options.checkTimeout);
+        return;
+    }
+
     auto *box = new LoadingBox;
     m_loadingBox = box;
     connect(
@@ -182,17 +191,12 @@ void MainWindow::onCheck()
     MessageBoxes::setUpLoading(*box);
     // The user asked for this check: its box, and the answer after it, take the keyboard focus.
     box->setTakesFocus(true);
-
-    connect(&m_checkTimer, &QTimer::timeout, this, &MainWindow::onCheckTimeOut,
-            Qt::UniqueConnection);
     m_checkTimer.start(m_options.checkTimeout);
 
     // Host commands, timers and the update answer are handled inside this nested loop.
     box->exec();
 
-    // A second manual check may have opened its own box meanwhile; each check frees its own.
-    if (m_loadingBox == box)
-        m_loadingBox = nullptr;
+    m_loadingBox = nullptr;
     delete box;
 }
 
@@ -233,8 +237,9 @@ void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
     if (m_isFinished || ignoredDuringUpdate("The check's answer"))
         return;
     if (!flag) {
-        // An offer refused for its signature is a failed check, not "Already the latest version".
-        if (manualCheck && !m_updateManager.signatureRefusal().isEmpty())
+        // A refused offer (an unsafe name, an empty package, its signature) is a failed check,
+        // not "Already the latest version".
+        if (manualCheck && !m_updateManager.offerRefusal().isEmpty())
             onShowCheckFailedTip();
         else if (manualCheck)
             onShowHighestVersionTip();
@@ -577,6 +582,12 @@ void MainWindow::rejectUnverifiedPackage(const QVariantHash &info)
 
 void MainWindow::recordVerifiedPackage(const QString &path, const QString &md5)
 {
+    // The launcher runs no file that others may write to; a package kept from an earlier run
+    // may have been made under a looser file mode mask.
+    const QFileInfo package(path);
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (package.isFile() && !package.isSymLink() && !QFile::setPermissions(path, ownerOnly))
+        qWarning().noquote() << "The package" << path << "cannot be made the user's alone";
     m_verifiedPackage = path;
     m_verifiedMd5 = md5;
 }

@@ -121,7 +121,8 @@ private:
     bool m_isAdmini = true;
     int m_installTimeout = 65000;
     QString m_dirPath;
-    // The host process the launcher waits for: the id the host gave, else the updater's parent.
+    // The host process the launcher waits for: the id the host gave, else the updater's parent
+    // when it runs the host's executable, else 0 (the launcher waits for the host by its path).
     qint64 m_hostPid = 0;
     ProxyClient *m_proxyClient = nullptr;
     QTimer m_checkTimer;

@@ -52,6 +52,10 @@ bool waitForProcessEnd(long long id, int timeoutMs);
 // was handed to the system's reaper).
 long long parentProcessId();
 
+// The full path (UTF-8) of the executable the process with this id runs, or empty when it cannot
+// be read (no such process, or one of another user's we may not look into).
+std::string processExecutable(long long id);
+
 // Why another user could change what lies in folder (UTF-8, absolute): empty when nobody but this
 // user and root can. POSIX: neither the folder nor any folder above it up to the root is a
 // symbolic link or belongs to another user than this one or root, and none may be written by

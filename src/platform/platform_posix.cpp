@@ -242,6 +242,20 @@ long long parentProcessId()
     return parent > 1 ? parent : 0;
 }
 
+std::string processExecutable(long long id)
+{
+    if (id <= 0)
+        return {};
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/%lld/exe", id);
+    std::string target(4096, '\0');
+    const ssize_t size = readlink(link, target.data(), target.size());
+    if (size <= 0 || size_t(size) >= target.size())
+        return {};
+    target.resize(size_t(size));
+    return target;
+}
+
 namespace {
 
 // A process that has ended but was not reaped by its parent yet still answers signals.

@@ -234,6 +234,26 @@ long long parentProcessId()
     return startedBeforeThisProcess(parent) ? parent : 0;
 }
 
+std::string processExecutable(long long id)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(id));
+    if (!process)
+        return {};
+    std::wstring path(32768, L'\0');
+    DWORD size = DWORD(path.size());
+    const BOOL read = QueryFullProcessImageNameW(process, 0, path.data(), &size);
+    CloseHandle(process);
+    if (!read || size == 0)
+        return {};
+    const int bytes
+        = WideCharToMultiByte(CP_UTF8, 0, path.data(), int(size), nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return {};
+    std::string text(size_t(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), int(size), text.data(), bytes, nullptr, nullptr);
+    return text;
+}
+
 bool waitForProcessEnd(long long id, int timeoutMs)
 {
     const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(id));

@@ -14,8 +14,10 @@ const QString GlobalStyle::productIconUrlKey = QStringLiteral("产品图标文�
 
 GlobalStyle *GlobalStyle::getInstance()
 {
-    static GlobalStyle instance;
-    return &instance;
+    // Never destroyed: dialogs that live until the process ends bind their colours to it, and
+    // destroyed at exit it would turn null under every one of those bindings.
+    static auto *instance = new GlobalStyle;
+    return instance;
 }
 
 QColor GlobalStyle::getColor(const QString &name, const QColor &color) const

@@ -181,8 +181,9 @@ void UpdateManager::failTooLarge(QNetworkReply *reply, const QString &size)
 
 QString UpdateManager::unreadableReason(const QByteArray &body)
 {
+    // No body at all (a 204, or a 200 without one) is the service's way of saying "no update".
     if (body.isEmpty())
-        return QStringLiteral("the answer is empty");
+        return {};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
@@ -247,6 +248,9 @@ void UpdateManager::networkAccessFinished(QNetworkReply *reply)
     const QByteArray body = std::exchange(replyBody, QByteArray());
     qDebug().noquote() << "data from servers-------------------------------------------------"
                        << logExcerpt(body);
+    if (body.isEmpty())
+        qInfo().noquote() << "UpdateManager: the answer of" << urlText(reply)
+                          << "is empty, which means no update";
     const QString unreadable = unreadableReason(body);
     if (!unreadable.isEmpty()) {
         qWarning().noquote() << "UpdateManager: cannot read the answer of" << urlText(reply) << "-"

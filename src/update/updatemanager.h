@@ -62,13 +62,14 @@ public:
     QString strSalt;
     // Publisher keys (base64 lines of minisign public keys); empty: packages are not signed.
     QStringList publicKeys;
-    // Why the last offer was refused for its signature; empty when it was not.
-    QString signatureRefusal() const { return versionUpdate.signatureRefusal(); }
+    // Why the last offer was refused; empty when it was not.
+    QString offerRefusal() const { return versionUpdate.offerRefusal(); }
 
 signals:
     void errorInfo(const QString &error);
     void updateInfo(bool flag, const QVariantHash &vHash);
-    // The answer arrived but is no JSON object (empty, an HTML page, an array, garbage).
+    // The answer arrived but is no JSON object (an HTML page, an array, garbage). An empty answer
+    // (a 204, or a 200 without a body) is the service's "no update" and comes as updateInfo.
     void replyUnreadable(const QString &reason);
     void updateProgress(const QString &timeRemaining, double progress,
                         const QString &installerFile = QString());

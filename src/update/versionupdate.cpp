@@ -48,18 +48,6 @@ int countOf(double value)
     return int(bounded);
 }
 
-// Why the package address is refused; empty for an http or https address with a host.
-QString downloadUrlProblem(const QVariantHash &reply)
-{
-    const QString text = reply.value(QStringLiteral("DownloadURL")).toString();
-    const QUrl url(text, QUrl::TolerantMode);
-    const QString scheme = url.scheme();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty())
-        return {};
-    return QStringLiteral("the package address \"%1\" is not an http or https address").arg(text);
-}
-
 QString packageBaseName(const QVariantHash &reply)
 {
     QString name = reply.value(QStringLiteral("LanchApplication")).toString();
@@ -84,14 +72,9 @@ QString commentToken(const QString &comment, const QString &name)
     return found == 1 ? value : QString();
 }
 
-// The numbers of a dotted version without its trailing zero parts, with no leading zeros; empty
-// when version is not made of dotted numbers.
-QStringList versionParts(const QString &version)
+// The numbers without leading zeros and without the trailing zero parts.
+QStringList normalisedParts(QStringList parts)
 {
-    static const QRegularExpression dotted(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
-    if (!dotted.match(version).hasMatch())
-        return {};
-    QStringList parts = version.split(u'.');
     for (QString &part : parts) {
         while (part.size() > 1 && part.startsWith(u'0'))
             part.remove(0, 1);
@@ -99,6 +82,41 @@ QStringList versionParts(const QString &version)
     while (parts.size() > 1 && parts.constLast() == QLatin1String("0"))
         parts.removeLast();
     return parts;
+}
+
+// The numbers of an offered dotted version; empty when version is not made of dotted numbers.
+QStringList offeredVersionParts(const QString &version)
+{
+    static const QRegularExpression dotted(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    if (!dotted.match(version).hasMatch())
+        return {};
+    return normalisedParts(version.split(u'.'));
+}
+
+// The numbers of the installed version as the update service reads it: its leading dotted
+// numbers ("1.0.0-beta" is 1.0.0, " 2.1" is 2.1); none at all is the lowest version.
+QStringList installedVersionParts(const QString &version)
+{
+    static const QRegularExpression leading(QStringLiteral("^\\s*([0-9]+(\\.[0-9]+)*)"));
+    const QRegularExpressionMatch match = leading.match(version);
+    if (!match.hasMatch())
+        return { QStringLiteral("0") };
+    return normalisedParts(match.captured(1).split(u'.'));
+}
+
+// The digest of a file of no bytes: no installer can be in it.
+const QLatin1String emptyFileMd5("d41d8cd98f00b204e9800998ecf8427e");
+
+// Why the offer names a package that cannot be an installer; empty when it may be one.
+QString emptyPackageProblem(const QVariantHash &reply)
+{
+    const QVariant size = reply.value(QStringLiteral("FileSize"));
+    bool isNumber = false;
+    if (size.isValid() && size.toULongLong(&isNumber) == 0 && isNumber)
+        return QStringLiteral("the package is empty: its \"FileSize\" is 0");
+    if (reply.value(QStringLiteral("MD5")).toString().trimmed().toLower() == emptyFileMd5)
+        return QStringLiteral("the package is empty: its \"MD5\" is that of an empty file");
+    return {};
 }
 
 } // namespace
@@ -126,21 +144,23 @@ bool VersionUpdate::parseServerReply(const QByteArray &body, const QString &inst
     const QVariant needUpdate = replyHash.value(QStringLiteral("NeedUpdate"));
     if (!needUpdate.isValid() || needUpdate.toInt() != 1)
         return false;
-    QString problem = packageNameProblem(replyHash);
-    if (problem.isEmpty())
-        problem = downloadUrlProblem(replyHash);
-    if (!problem.isEmpty()) {
-        qWarning().noquote() << "The update is refused:" << logExcerpt(problem, 1024);
-        return false;
-    }
-    if (publicKeys.isEmpty())
-        return true;
-    refusal = signatureProblem(replyHash, publicKeys, installedVersion);
+    refusal = offerProblem(replyHash, publicKeys, installedVersion);
     if (!refusal.isEmpty()) {
-        qWarning().noquote() << "The update is refused:" << refusal;
+        qWarning().noquote() << "The update is refused:" << logExcerpt(refusal, 1024);
         return false;
     }
     return true;
+}
+
+QString VersionUpdate::offerProblem(const QVariantHash &reply, const QStringList &publicKeys,
+                                    const QString &installedVersion)
+{
+    QString problem = packageNameProblem(reply);
+    if (problem.isEmpty())
+        problem = emptyPackageProblem(reply);
+    if (problem.isEmpty() && !publicKeys.isEmpty())
+        problem = signatureProblem(reply, publicKeys, installedVersion);
+    return problem;
 }
 
 QStringList VersionUpdate::loadPublicKeys(const QString &iniPath)
@@ -191,9 +211,9 @@ QString VersionUpdate::signatureProblem(const QVariantHash &reply, const QString
 
 bool VersionUpdate::isNewerVersion(const QString &version, const QString &installed)
 {
-    const QStringList offered = versionParts(version);
-    const QStringList current = versionParts(installed);
-    if (offered.isEmpty() || current.isEmpty())
+    const QStringList offered = offeredVersionParts(version);
+    const QStringList current = installedVersionParts(installed);
+    if (offered.isEmpty())
         return false;
     for (int i = 0; i < qMax(offered.size(), current.size()); ++i) {
         const QString a = offered.value(i, QStringLiteral("0"));

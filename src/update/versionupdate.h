@@ -19,13 +19,14 @@ public:
     explicit VersionUpdate(QObject *parent = nullptr);
     ~VersionUpdate() override;
 
-    // With publisher keys configured, an offer counts only when its "Signature" is by one of them,
-    // names its file and version in the trusted comment and is newer than installedVersion.
+    // An offer counts only with a safe package name and a package that is not empty; with
+    // publisher keys configured, also only when its "Signature" is by one of them, names its file
+    // and version in the trusted comment and is newer than installedVersion.
     bool parseServerReply(const QByteArray &body, const QString &installedVersion = QString(),
                           const QStringList &publicKeys = {});
     QVariantHash reply() const { return replyHash; }
-    // Why the last offer was refused for its signature; empty when it was not.
-    QString signatureRefusal() const { return refusal; }
+    // Why the last offer was refused; empty when it was not, or when there was no offer.
+    QString offerRefusal() const { return refusal; }
 
     // The built-in publisher keys followed by those of [Update] PublicKey in the optional INI file
     // at iniPath (comma-separated base64 lines of minisign public keys).
@@ -37,7 +38,8 @@ public:
     // then shows it as for a mandatory check.
     static bool isCritical(const QVariantHash &reply);
     // Whether version is a later dotted number than installed (1.10 > 1.9, 2.0 == 2.0.0); false
-    // when either is no dotted number.
+    // when version is no dotted number. Of installed only the leading dotted numbers count, as
+    // the update service reads it; none at all is the lowest version.
     static bool isNewerVersion(const QString &version, const QString &installed);
 
     // Downloads the package that info describes; a reply parsed later changes nothing of it.
@@ -63,6 +65,8 @@ private:
     void failToStart(const QString &why, const QString &target);
     QString calculateTimeRemaining(qint64 received, qint64 total);
     static QString packageNameProblem(const QVariantHash &reply);
+    static QString offerProblem(const QVariantHash &reply, const QStringList &publicKeys,
+                                const QString &installedVersion);
 
     // Made by the first download and kept: later downloads restart the same transfer.
     std::unique_ptr<Download> downloadTask;

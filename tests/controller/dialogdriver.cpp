@@ -78,12 +78,15 @@ void DialogDriver::poll()
         return;
     }
     m_strayPolls = 0;
-    QQuickItem *button = viewItem(box, m_steps.front().button);
-    if (!button || !button->isVisible() || button->width() <= 0)
+    const bool looksOnly = m_steps.front().button.isEmpty();
+    QQuickItem *button = looksOnly ? nullptr : viewItem(box, m_steps.front().button);
+    if (!looksOnly && (!button || !button->isVisible() || button->width() <= 0))
         return;
     const Step step = m_steps.takeFirst();
     if (step.check)
         step.check(box);
+    if (looksOnly)
+        return;
     auto *view = box->findChild<QQuickWidget *>();
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
     pressed << step.dialogClass;

@@ -21,7 +21,8 @@ public:
     explicit DialogDriver(QObject *parent = nullptr);
 
     // When a visible dialog of class dialogClass shows button (an object name such as
-    // "buttonRight"), run check on it and click the button. Steps run in the order given.
+    // "buttonRight"), run check on it and click the button; with an empty button, only run check
+    // (inside the dialog's event loop, while it is up). Steps run in the order given.
     void press(const QString &dialogClass, const QString &button, const Check &check = {});
     bool isDone() const { return m_steps.isEmpty(); }
 

@@ -13,8 +13,32 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <utility>
+
+namespace {
+
+QStringList qmlWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+// Keeps every message QML or its scripts print, and passes all messages on.
+void recordQmlWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static const QRegularExpression qmlSource(QStringLiteral("\\.qml:\\d+"));
+    const QLatin1String category(context.category ? context.category : "");
+    const bool fromQml = category == QLatin1String("qml") || category == QLatin1String("js")
+        || QString::fromUtf8(context.file ? context.file : "").endsWith(QLatin1String(".qml"))
+        || qmlSource.match(message).hasMatch();
+    if (fromQml && type != QtDebugMsg && type != QtInfoMsg)
+        qmlWarnings << message;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
 void FlowFixture::setUpFlow(const QString &applicationName)
 {
+    previousHandler = qInstallMessageHandler(&recordQmlWarnings);
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("UpdaterTests"));
     QCoreApplication::setApplicationName(applicationName);
@@ -63,6 +87,12 @@ void FlowFixture::closeDialogs()
         if (qobject_cast<MessageTipBase *>(widget))
             widget->close();
     }
+    // No path of the flow may make QML complain.
+    const QStringList warnings = std::exchange(qmlWarnings, {});
+    QVERIFY2(warnings.isEmpty(),
+             qPrintable(QStringLiteral("%1 QML warnings, the first: %2")
+                            .arg(warnings.size())
+                            .arg(warnings.value(0))));
 }
 
 bool FlowFixture::writeConfig(const QString &name, const QJsonObject &extra) const

@@ -28,7 +28,8 @@ protected:
     void setUpFlow(const QString &applicationName);
     // The package, its partial file and the launcher's record of an earlier test.
     void removeLeftovers() const;
-    // Dialogs left open by a failed test must not be pressed by the next one.
+    // Dialogs left open by a failed test must not be pressed by the next one. Also fails the
+    // test when QML printed a warning since the last call.
     static void closeDialogs();
 
     // The config <name> offering the release, with extra's keys added or replaced.

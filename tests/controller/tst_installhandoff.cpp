@@ -388,6 +388,51 @@ private slots:
         if (!isAdmini)
             QCOMPARE(args.at(6), QStringLiteral("isAdmini"));
     }
+    void hostProcessId_data()
+    {
+        QTest::addColumn<QString>("host"); // what exePath names
+        QTest::addColumn<bool>("sent"); // the host sent its id
+        QTest::addColumn<QString>("waitedFor"); // "sent", "parent" or "none"
+        QTest::newRow("the parent runs the host") << "parent's executable" << false << "parent";
+        QTest::newRow("the parent runs the host, through a link")
+            << "link to the parent's executable" << false << "parent";
+        QTest::newRow("the parent is a helper, not the host") << "another file" << false << "none";
+        QTest::newRow("no exePath") << "" << false << "none";
+        QTest::newRow("the host sent its id") << "another file" << true << "sent";
+    }
+
+    // The parent, a real process started here, is waited for by id only when it runs the host.
+    void hostProcessId()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, sent);
+        QFETCH(QString, waitedFor);
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        QVERIFY(!sleep.isEmpty());
+        QProcess parent;
+        parent.start(sleep, { QStringLiteral("30") });
+        QVERIFY(parent.waitForStarted());
+        const auto stop = qScopeGuard([&parent] {
+            parent.kill();
+            parent.waitForFinished();
+        });
+        QString exePath;
+        if (host == QLatin1String("parent's executable")) {
+            exePath = sleep;
+        } else if (host == QLatin1String("link to the parent's executable")) {
+            exePath = tmp(QStringLiteral("host-link"));
+            QFile::remove(exePath);
+            QVERIFY(QFile::link(sleep, exePath));
+        } else if (host == QLatin1String("another file")) {
+            exePath = tmp(QStringLiteral("Host.exe"));
+            QVERIFY(writeFile(exePath, "host"));
+        }
+        const qint64 sentPid = sent ? 4242 : 0;
+        const qint64 expected = waitedFor == QLatin1String("parent") ? parent.processId()
+            : waitedFor == QLatin1String("sent")                     ? sentPid
+                                                                     : 0;
+        QCOMPARE(InstallHandoff::hostProcessId(sentPid, exePath, parent.processId()), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_InstallHandoff)

@@ -88,6 +88,9 @@ private slots:
     void lateAnswerAfterLatestVersionTipIsIgnored();
     void failedManualCheckShowsFailureBox_data();
     void failedManualCheckShowsFailureBox();
+    void manualCheckAnswer_data();
+    void manualCheckAnswer();
+    void repeatedManualChecksShareOneBox();
     void signedUpdate_data();
     void signedUpdate();
 };
@@ -440,19 +443,26 @@ void tst_UpdateFlow::installation_data()
     QTest::addColumn<bool>("packagePresent");
     QTest::addColumn<QByteArray>("vendorSettings");
     QTest::addColumn<QStringList>("installerArguments");
+    // Who the host is: "file" (a file this test's parent does not run), "parent" (the executable
+    // of this test's parent process), or "sent" (the file, and the host sends its id).
+    QTest::addColumn<QString>("host");
 
     QTest::newRow("Continue after download, isAdmini true: six")
-        << false << true << false << QByteArray() << QStringList();
+        << false << true << false << QByteArray() << QStringList() << "file";
     QTest::newRow("direct after download, isAdmini false: seven")
-        << true << false << false << QByteArray() << QStringList();
+        << true << false << false << QByteArray() << QStringList() << "file";
     QTest::newRow("direct, package already present")
-        << true << true << true << QByteArray() << QStringList();
+        << true << true << true << QByteArray() << QStringList() << "file";
     // The offer's own arguments, never the silent ones of install on quit.
     QTest::newRow("Continue with the vendor's installer arguments")
         << false << true << false
         << QByteArray("[Update]\nInstallerArguments=\"/S \\\"/D=C:\\\\Acme Notes\\\"\"\n"
                       "SilentInstallerArguments=--quiet\n")
-        << QStringList { QStringLiteral("/S"), QStringLiteral("/D=C:\\Acme Notes") };
+        << QStringList { QStringLiteral("/S"), QStringLiteral("/D=C:\\Acme Notes") } << "file";
+    QTest::newRow("the updater's parent runs the host")
+        << true << true << false << QByteArray() << QStringList() << "parent";
+    QTest::newRow("the host sends its id")
+        << true << true << false << QByteArray() << QStringList() << "sent";
 }
 
 void tst_UpdateFlow::installation()
@@ -461,10 +471,19 @@ void tst_UpdateFlow::installation()
     QFETCH(bool, isAdmini);
     QFETCH(bool, packagePresent);
     QFETCH(QByteArray, vendorSettings);
-    if (packagePresent)
+    QFETCH(QString, host);
+    // One kept from an earlier run under a desktop's file mode mask, which lets the group write.
+    if (packagePresent) {
         QVERIFY(writeFile(packagePath(), m_package));
+        QCOMPARE(::chmod(QFile::encodeName(packagePath()).constData(), 0664), 0);
+    }
     const QString vendorSettingsPath = path(QStringLiteral("Updater.ini"));
     QVERIFY(writeFile(vendorSettingsPath, vendorSettings));
+    const QString exePath = host == QLatin1String("parent")
+        ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(getppid())).canonicalFilePath()
+        : hostPath();
+    QVERIFY(!exePath.isEmpty());
+    const qint64 sentPid = host == QLatin1String("sent") ? 4242 : 0;
 
     Controller controller(m_launcherSource, 500, vendorSettingsPath);
     controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
@@ -479,6 +498,9 @@ void tst_UpdateFlow::installation()
     command.insert(QStringLiteral("isDirectInstallation"), direct);
     command.insert(QStringLiteral("isAdmini"), isAdmini);
     command.insert(QStringLiteral("installTimeout"), 30000);
+    command.insert(QStringLiteral("exePath"), exePath);
+    if (sentPid > 0)
+        command.insert(QStringLiteral("hostPid"), sentPid);
     controller.host.send(command);
 
     QTRY_VERIFY_WITH_TIMEOUT(controller.host.codes().contains(QStringLiteral("closeApp")), 60000);
@@ -490,20 +512,26 @@ void tst_UpdateFlow::installation()
     const QStringList args = launcherStarts().first().split(u' ').mid(1);
     QCOMPARE(args.size(), isAdmini ? 6 : 7);
     QCOMPARE(args.at(0), packagePath());
-    QCOMPARE(args.at(1), hostPath());
+    QCOMPARE(args.at(1), exePath);
     QCOMPARE(decodeBase64Json(args.at(2)).value(QStringLiteral("主色")).toString(),
              QStringLiteral("#123456"));
     QCOMPARE(args.at(3), QStringLiteral("en"));
-    // The digest that was checked, and this process's parent as the host to wait for.
+    // The digest that was checked, and the host process to wait for: the id it sent, else this
+    // process's parent only when that runs the host; else none, and the launcher waits by path.
     const QVariantMap handOff = decodeBase64Json(args.at(4));
-    QCOMPARE(handOff.value(QStringLiteral("exeFile")).toString(), hostPath());
+    QCOMPARE(handOff.value(QStringLiteral("exeFile")).toString(), exePath);
     QCOMPARE(handOff.value(QStringLiteral("md5")).toString(), packageMd5());
-    QCOMPARE(handOff.value(QStringLiteral("hostPid")).toLongLong(), qint64(getppid()));
+    const qint64 waitedFor = host == QLatin1String("parent") ? qint64(getppid()) : sentPid;
+    QCOMPARE(handOff.value(QStringLiteral("hostPid")).toLongLong(), waitedFor);
     QTEST(handOff.value(QStringLiteral("installerArguments")).toStringList(), "installerArguments");
     QVERIFY(!handOff.contains(QStringLiteral("restartHost")));
     QCOMPARE(args.at(5), QStringLiteral("30000"));
     if (!isAdmini)
         QCOMPARE(args.at(6), QStringLiteral("isAdmini"));
+    // The launcher runs no package that others may write to.
+    struct stat package = {};
+    QCOMPARE(::stat(QFile::encodeName(packagePath()).constData(), &package), 0);
+    QCOMPARE(package.st_mode & 07777, mode_t(0600));
     QVERIFY(QFile::exists(WorkingFolder::path() + QStringLiteral("/InstallerProcess/SetupRunner")));
 
     // Only the first hand-off acts.
@@ -730,7 +758,6 @@ void tst_UpdateFlow::failedManualCheckShowsFailureBox_data()
     QTest::newRow("server never answers") << true << QByteArray();
     // An answer that is no JSON object is a failure, never "Already the latest version".
     QTest::newRow("HTML page") << true << QByteArray("<html><body>It works!</body></html>");
-    QTest::newRow("empty body") << true << QByteArray("");
     QTest::newRow("JSON array") << true << QByteArray("[{\"NeedUpdate\":0}]");
     QTest::newRow("garbage") << true << QByteArray("\x01\x02garbage");
     QTest::newRow("answer over 1 MiB") << true << QByteArray(1024 * 1024 + 1, ' ');
@@ -765,6 +792,141 @@ void tst_UpdateFlow::failedManualCheckShowsFailureBox()
     QVERIFY(controller.quits.first().contains(
         QStringLiteral("MainWindow::onShowCheckFailedTip------1")));
     QVERIFY(!DialogDriver::visibleDialog(QStringLiteral("LoadingBox")));
+}
+
+void tst_UpdateFlow::manualCheckAnswer_data()
+{
+    QTest::addColumn<QByteArray>("reply"); // the raw HTTP answer to the check
+    QTest::addColumn<QString>("shown"); // the last box's text
+
+    const QString latest = QStringLiteral("Already the latest version");
+    const QString failed
+        = QStringLiteral("Please make sure your network connection is working and try again.");
+    // Offered, and "Update" ends in the retry box at once.
+    const QString downloadFailed = QStringLiteral("Download failed!");
+    const auto offer = [](const QJsonObject &change) {
+        QJsonObject offer {
+            { QStringLiteral("NeedUpdate"), 1 },
+            { QStringLiteral("Version"), QStringLiteral("2.0.1") },
+            { QStringLiteral("LanchApplication"), QStringLiteral("Tool.exe") },
+            { QStringLiteral("MD5"), QStringLiteral("0123456789abcdef0123456789abcdef") },
+            { QStringLiteral("FileSize"), 1000 },
+            { QStringLiteral("DownloadURL"), QStringLiteral("http://127.0.0.1:9/Tool.exe") }
+        };
+        for (auto it = change.begin(); it != change.end(); ++it) {
+            if (it.value().isNull())
+                offer.remove(it.key());
+            else
+                offer.insert(it.key(), it.value());
+        }
+        return RawHttpServer::reply(200, "OK", QJsonDocument(offer).toJson());
+    };
+
+    // An empty answer is the service's "no update", not a failure.
+    QTest::newRow("200, empty body") << RawHttpServer::reply(200, "OK") << latest;
+    QTest::newRow("204") << QByteArray("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n")
+                         << latest;
+    QTest::newRow("NeedUpdate 0") << RawHttpServer::reply(200, "OK", R"({"NeedUpdate":0})")
+                                  << latest;
+    // Refused offers are failed checks.
+    QTest::newRow("unsafe file name")
+        << offer({ { QStringLiteral("LanchApplication"), QStringLiteral("../Tool.exe") } })
+        << failed;
+    QTest::newRow("FileSize 0") << offer({ { QStringLiteral("FileSize"), 0 } }) << failed;
+    QTest::newRow("the empty file's digest")
+        << offer({ { QStringLiteral("MD5"), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E") } })
+        << failed;
+    // An address that cannot be downloaded is offered and fails when downloaded.
+    QTest::newRow("DownloadURL missing")
+        << offer({ { QStringLiteral("DownloadURL"), QJsonValue() } }) << downloadFailed;
+    QTest::newRow("DownloadURL relative")
+        << offer({ { QStringLiteral("DownloadURL"), QStringLiteral("files/Tool.exe") } })
+        << downloadFailed;
+    QTest::newRow("DownloadURL ftp")
+        << offer({ { QStringLiteral("DownloadURL"), QStringLiteral("ftp://127.0.0.1/Tool.exe") } })
+        << downloadFailed;
+}
+
+// What a manual check shows for each kind of answer.
+void tst_UpdateFlow::manualCheckAnswer()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, shown);
+    RawHttpServer server;
+    QVERIFY(server.listen());
+    server.setReply("/update", reply);
+    const bool offered = shown == QLatin1String("Download failed!");
+
+    Controller controller(m_launcherSource, 20000);
+    QString lastText;
+    if (offered)
+        controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));
+    controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+                            DialogDriver::recordText(&lastText));
+    QVERIFY(controller.connected());
+    QVariantMap command = updateCommand(server.url(QStringLiteral("/update")).toString());
+    command.insert(QStringLiteral("isCheck"), true);
+    controller.host.send(command);
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 30000);
+    QVERIFY(controller.driver.isDone());
+    QCOMPARE(lastText.trimmed(), shown);
+    QCOMPARE(controller.host.codes().contains(QStringLiteral("isUpdateReminder")), offered);
+    QVERIFY(!controller.host.codes().contains(QStringLiteral("closeApp")));
+    QVERIFY(!launcherStarted());
+}
+
+// Manual checks asked for again and again while one waits share its box; the answer to the last
+// one closes it and nothing is left on screen.
+void tst_UpdateFlow::repeatedManualChecksShareOneBox()
+{
+    const int checkTimeout = 4000;
+    RawHttpServer server;
+    QVERIFY(server.listen());
+    server.setSilent(true);
+    server.setReply("/update", RawHttpServer::reply(200, "OK", R"({"NeedUpdate":0})"));
+    Controller controller(m_launcherSource, checkTimeout);
+    QString lastText;
+    QVERIFY(controller.connected());
+    QVariantMap command = updateCommand(server.url(QStringLiteral("/update")).toString());
+    command.insert(QStringLiteral("isCheck"), true);
+    auto loadingBoxes = [] {
+        int count = 0;
+        const QWidgetList widgets = QApplication::topLevelWidgets();
+        for (QWidget *widget : widgets)
+            count += QLatin1String(widget->metaObject()->className()) == "LoadingBox";
+        return count;
+    };
+
+    // The checking box runs its own event loop: the checks after the first are sent from inside
+    // it.
+    int boxesAfterChecks = -1;
+    bool boxStayed = false;
+    controller.driver.press(QStringLiteral("LoadingBox"), QString(), [&](MessageTipBase *) {
+        QTest::qWait(checkTimeout * 2 / 3);
+        const int checks = 20;
+        for (int i = 2; i <= checks; ++i) {
+            controller.host.send(command);
+            QTRY_COMPARE_WITH_TIMEOUT(server.targets().size(), i, 20000);
+        }
+        boxesAfterChecks = loadingBoxes();
+        // The wait started again with the last check: its first time-out has passed, the box
+        // stays and no failure box has come.
+        QTest::qWait(checkTimeout * 2 / 3);
+        boxStayed = DialogDriver::visibleDialog(QStringLiteral("LoadingBox"))
+            && !DialogDriver::visibleDialog(QStringLiteral("MessageTipBox"));
+        server.answerHeld();
+    });
+    controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+                            DialogDriver::recordText(&lastText));
+    controller.host.send(command);
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 60000);
+    QCOMPARE(boxesAfterChecks, 1);
+    QVERIFY(boxStayed);
+    QCOMPARE(lastText.trimmed(), QStringLiteral("Already the latest version"));
+    QCOMPARE(loadingBoxes(), 0);
+    QCOMPARE(controller.driver.pressed, QStringList { QStringLiteral("MessageTipBox") });
 }
 
 void tst_UpdateFlow::signedUpdate_data()
@@ -822,6 +984,16 @@ void tst_UpdateFlow::signedUpdate_data()
         << "good"
         << "2.0.1.0"
         << "2.0.1" << false << true << failed << false << false;
+    // Of the installed version only its leading dotted numbers count, as for the service.
+    QTest::newRow("installed version with a suffix")
+        << "vendor"
+        << "good" << v << "1.4.2-beta" << false << true << done << true << true;
+    QTest::newRow("installed version with a leading space")
+        << "vendor"
+        << "good" << v << " 1.4.2" << false << true << done << true << true;
+    QTest::newRow("installed version empty: the lowest")
+        << "vendor"
+        << "good" << v << "" << false << true << done << true << true;
     QTest::newRow("configured key, no signature in the answer")
         << "vendor"
         << "unsigned" << v << "1.4.2.7" << false << true << failed << false << false;

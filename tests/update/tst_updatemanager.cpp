@@ -193,7 +193,8 @@ private slots:
         QTest::newRow("HTML page")
             << QByteArray("<!DOCTYPE html><html><body><h1>It works!</h1></body></html>")
             << "unreadable";
-        QTest::newRow("empty body") << QByteArray() << "unreadable";
+        // An empty body (as a 204 has) is the service's "no update".
+        QTest::newRow("empty body") << QByteArray() << "none";
         QTest::newRow("JSON text") << QByteArray("\"NeedUpdate\"") << "unreadable";
         QTest::newRow("object cut short") << offer.left(20) << "unreadable";
         QTest::newRow("unsafe file name")
@@ -206,13 +207,21 @@ private slots:
                       { "LanchApplication", QString(300, 'a') },
                       { "DownloadURL", url } })
             << "refused";
-        QTest::newRow("file: address") << offerOf("2", "file:///etc/passwd") << "refused";
-        QTest::newRow("ftp: address") << offerOf("2", "ftp://127.0.0.1/setup.exe") << "refused";
-        QTest::newRow("plain path") << offerOf("2", "/tmp/setup.exe") << "refused";
-        QTest::newRow("empty address") << offerOf("2", "") << "refused";
-        QTest::newRow("no address") << json({ { "NeedUpdate", 1 }, { "Version", "2" } })
-                                    << "refused";
-        QTest::newRow("http without host") << offerOf("2", "http:setup.exe") << "refused";
+        QTest::newRow("FileSize 0")
+            << json({ { "NeedUpdate", 1 }, { "FileSize", 0 }, { "DownloadURL", url } })
+            << "refused";
+        QTest::newRow("the empty file's digest")
+            << json({ { "NeedUpdate", 1 },
+                      { "MD5", "d41d8cd98f00b204e9800998ecf8427e" },
+                      { "DownloadURL", url } })
+            << "refused";
+        // An address that cannot be downloaded is still an offer; the download fails, logged.
+        QTest::newRow("file: address") << offerOf("2", "file:///etc/passwd") << "offer";
+        QTest::newRow("ftp: address") << offerOf("2", "ftp://127.0.0.1/setup.exe") << "offer";
+        QTest::newRow("plain path") << offerOf("2", "/tmp/setup.exe") << "offer";
+        QTest::newRow("empty address") << offerOf("2", "") << "offer";
+        QTest::newRow("no address") << json({ { "NeedUpdate", 1 }, { "Version", "2" } }) << "offer";
+        QTest::newRow("http without host") << offerOf("2", "http:setup.exe") << "offer";
     }
 
     // Every answer without a network error has one outcome: an offer (carrying the reply), no
@@ -235,7 +244,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("^UpdateManager: cannot read the answer of "
                                                     "http://127\\.0\\.0\\.1:\\d+/update.* - "
-                                                    "the answer (is empty|is not JSON: "
+                                                    "the answer (is not JSON: "
                                                     ".* at offset \\d+|is JSON but not an "
                                                     "object)$"));
         manager.checkUpdate(0);

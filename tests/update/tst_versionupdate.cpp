@@ -117,9 +117,16 @@ private slots:
         QTest::newRow("older than installed") << "vendor" << good << ""
                                               << "2.0.10"
                                               << "not newer";
-        QTest::newRow("installed version unknown") << "vendor" << good << ""
-                                                   << ""
-                                                   << "not newer";
+        // Of the installed version only its leading dotted numbers count; none is the lowest.
+        QTest::newRow("installed version empty") << "vendor" << good << ""
+                                                 << ""
+                                                 << "";
+        QTest::newRow("installed version with a suffix") << "vendor" << good << ""
+                                                         << "1.0.0-beta"
+                                                         << "";
+        QTest::newRow("installed version with a suffix, same numbers") << "vendor" << good << ""
+                                                                       << "2.0.1-beta"
+                                                                       << "not newer";
     }
 
     void signedOffer()
@@ -158,9 +165,8 @@ private slots:
                                  QRegularExpression("^A configured publisher key is unusable"));
         QCOMPARE(update.parseServerReply(QJsonDocument(reply).toJson(), installed, keys),
                  refusal.isEmpty());
-        QVERIFY2(update.signatureRefusal().contains(refusal),
-                 qPrintable(update.signatureRefusal()));
-        QCOMPARE(update.signatureRefusal().isEmpty(), refusal.isEmpty());
+        QVERIFY2(update.offerRefusal().contains(refusal), qPrintable(update.offerRefusal()));
+        QCOMPARE(update.offerRefusal().isEmpty(), refusal.isEmpty());
     }
 
     void newerVersion_data()
@@ -184,8 +190,16 @@ private slots:
                                 << "1.0" << false;
         QTest::newRow("empty part") << "2..0"
                                     << "1.0" << false;
-        QTest::newRow("installed not a number") << "2.0"
-                                                << "dev" << false;
+        QTest::newRow("installed not a number: the lowest") << "2.0"
+                                                            << "dev" << true;
+        QTest::newRow("installed with a suffix") << "2.0"
+                                                 << "1.0.0-beta" << true;
+        QTest::newRow("installed with a leading space") << "2.0"
+                                                        << " 1.9" << true;
+        QTest::newRow("installed with a suffix, newer numbers") << "2.0"
+                                                                << "2.1rc1" << false;
+        QTest::newRow("installed empty, offered 0") << "0"
+                                                    << "" << false;
     }
 
     void newerVersion()
@@ -388,34 +402,85 @@ private slots:
     void downloadAddressMustBeHttp_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::newRow("file") << "file:///etc/passwd";
-        QTest::newRow("ftp") << "ftp://127.0.0.1/setup.exe";
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "The package address file:///etc/passwd is not http or https";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/setup.exe"
+                             << "The package address ftp://127.0.0.1/setup.exe is not http or "
+                                "https";
+        QTest::newRow("relative") << "files/setup.exe"
+                                  << "The package address files/setup.exe is not http or https";
+        QTest::newRow("missing") << ""
+                                 << "";
     }
 
-    // Refused as the answer is read, and still not fetched should the refusal be ignored.
+    // The offer stands as the answer is read; the download ends at once as a failed one.
     void downloadAddressMustBeHttp()
     {
         QFETCH(QString, address);
-        const QJsonObject reply { { "NeedUpdate", 1 },
-                                  { "LanchApplication", "setup.exe" },
-                                  { "Version", "2.0" },
-                                  { "DownloadURL", address } };
+        QFETCH(QString, logged);
+        QJsonObject reply { { "NeedUpdate", 1 },
+                            { "LanchApplication", "setup.exe" },
+                            { "Version", "2.0" },
+                            { "DownloadURL", address } };
+        if (address.isEmpty())
+            reply.remove("DownloadURL");
         VersionUpdate update;
+        QVERIFY(update.parseServerReply(QJsonDocument(reply).toJson()));
+        QVERIFY(update.offerRefusal().isEmpty());
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(logged));
         QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable("The update is refused: the package address \"" + address
-                                        + "\" is not an http or https address"));
-        QVERIFY(!update.parseServerReply(QJsonDocument(reply).toJson()));
-        // Should it still be asked for, the download ends at once as a failed one.
-        QTest::ignoreMessage(
-            QtWarningMsg, qPrintable("The package address " + address + " is not http or https"));
-        QTest::ignoreMessage(QtWarningMsg,
-                             "The download cannot start: the package address is not http or https");
+                             QRegularExpression("^The download cannot start: the package address "
+                                                "is not (valid|http or https)$"));
         QSignalSpy progress(&update, &VersionUpdate::updateProgress);
         update.download(update.reply());
         QCOMPARE(progress.size(), 0);
         QVERIFY(progress.wait());
         QCOMPARE(progress.at(0).at(1).toDouble(), 1.0);
         QVERIFY(!progress.at(0).at(2).toString().isEmpty());
+    }
+
+    void emptyPackageIsRefused_data()
+    {
+        QTest::addColumn<QJsonValue>("fileSize"); // undefined: no "FileSize"
+        QTest::addColumn<QString>("md5");
+        QTest::addColumn<QString>("refusal"); // empty: offered
+
+        const QString someMd5 = "0123456789abcdef0123456789abcdef";
+        const QString emptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
+        QTest::newRow("FileSize 0") << QJsonValue(0) << someMd5 << "\"FileSize\" is 0";
+        QTest::newRow("FileSize \"0\"") << QJsonValue("0") << someMd5 << "\"FileSize\" is 0";
+        QTest::newRow("the empty file's digest")
+            << QJsonValue(100) << emptyMd5 << "\"MD5\" is that of an empty file";
+        QTest::newRow("the empty file's digest, upper case")
+            << QJsonValue(100) << emptyMd5.toUpper() << "\"MD5\" is that of an empty file";
+        QTest::newRow("size unknown: offered")
+            << QJsonValue(QJsonValue::Undefined) << someMd5 << "";
+        QTest::newRow("size and digest of a package: offered") << QJsonValue(100) << someMd5 << "";
+    }
+
+    // An empty file holds no installer: such an offer counts as none.
+    void emptyPackageIsRefused()
+    {
+        QFETCH(QJsonValue, fileSize);
+        QFETCH(QString, md5);
+        QFETCH(QString, refusal);
+        QJsonObject reply { { "NeedUpdate", 1 },
+                            { "LanchApplication", "setup.exe" },
+                            { "Version", "2.0" },
+                            { "MD5", md5 },
+                            { "DownloadURL", "http://127.0.0.1:9/setup.exe" } };
+        if (!fileSize.isUndefined())
+            reply.insert("FileSize", fileSize);
+        VersionUpdate update;
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^The update is refused: the package is "
+                                                    "empty: .*"
+                                                    + QRegularExpression::escape(refusal)));
+        QCOMPARE(update.parseServerReply(QJsonDocument(reply).toJson()), refusal.isEmpty());
+        QVERIFY2(update.offerRefusal().contains(refusal), qPrintable(update.offerRefusal()));
     }
 };
 
