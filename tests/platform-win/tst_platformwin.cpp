@@ -345,6 +345,13 @@ void checkPinnedFile(Workspace &workspace, const std::string &program)
           std::to_string(bytes.size()) + " bytes");
     check(pinned.rewind() && pinned.read(buffer, 2) == 2 && buffer[0] == 'M' && buffer[1] == 'Z',
           "held package reads again from its start");
+    const char *mapped = nullptr;
+    long long mappedSize = 0;
+    const bool mapsWhole = pinned.map(&mapped, &mappedSize)
+        && std::string(mapped, size_t(mappedSize)) == readFile(program);
+    check(mapsWhole, "held package maps whole", std::to_string(mappedSize) + " bytes");
+    const bool held = pinned.sealInMemory(&error) && pinned.isOpen();
+    check(held, "held package needs no sealed copy", error);
 
     const std::string output = workspace.path("pinned run.txt");
     const Platform::ProcessOutcome outcome = pinned.run({ "echo", output, "held" }, false, -1);
@@ -357,6 +364,19 @@ void checkPinnedFile(Workspace &workspace, const std::string &program)
     const Platform::PinnedFile missing
         = Platform::PinnedFile::open(workspace.folder + "\\none.exe", &missingError);
     check(!missing.isOpen() && !missingError.empty(), "missing package not held", missingError);
+}
+
+// A folder chain is refused where a part is no folder or cannot be examined; access rules are not
+// read on Windows.
+void checkFolderChain(Workspace &workspace, const std::string &file)
+{
+    const std::string ok = Platform::folderChainProblem(workspace.folder);
+    check(ok.empty(), "plain folder chain accepted", ok);
+    const std::string notFolder = Platform::folderChainProblem(file);
+    check(notFolder.find("not a folder") != std::string::npos, "a file is no folder", notFolder);
+    const std::string missing = Platform::folderChainProblem(workspace.folder + "\\none");
+    check(missing.find("cannot be examined") != std::string::npos, "missing folder refused",
+          missing);
 }
 
 void checkParentProcessId(Workspace &workspace)
@@ -401,6 +421,7 @@ int runChecks()
     checkStartFailure();
     checkWaiting();
     checkPinnedFile(workspace, copy);
+    checkFolderChain(workspace, copy);
     checkParentProcessId(workspace);
     checkLibrarySearch();
     removeWorkspace(workspace);
