@@ -14,8 +14,12 @@ class ProxyClient : public QObject
     Q_OBJECT
 
 public:
-    // How long the host may take to complete the WebSocket handshake.
-    static constexpr int DefaultHandshakeTimeout = 5000;
+    // How long the host may take to complete the WebSocket handshake: 3 minutes. A host busy
+    // with its own start-up (a cold start, a virus scan, a loaded machine) may not serve its
+    // socket for tens of seconds, and losing the updater then loses the update; the limit only
+    // ends a host address that accepts the connection and never answers, whose updater nobody
+    // sees anyway. Errors and an address that is no URL still end the link at once.
+    static constexpr int DefaultHandshakeTimeout = 3 * 60 * 1000;
 
     // Starts connecting to url at once.
     ProxyClient(const QUrl &url, const QString &name, QObject *parent = nullptr);

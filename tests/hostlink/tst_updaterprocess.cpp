@@ -32,6 +32,36 @@ public:
     QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(serverPort()); }
 };
 
+// A host that is slow to serve its socket: it accepts the TCP connection, then holds what the
+// updater sends for delayMs before passing it, and everything after it, to the real endpoint.
+class SlowHost : public QTcpServer
+{
+public:
+    SlowHost(quint16 endpointPort, int delayMs)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this, endpointPort, delayMs] {
+            while (QTcpSocket *updater = nextPendingConnection()) {
+                auto *endpoint = new QTcpSocket(updater);
+                QTimer::singleShot(delayMs, updater, [updater, endpoint, endpointPort] {
+                    connect(endpoint, &QTcpSocket::connected, updater, [updater, endpoint] {
+                        endpoint->write(updater->readAll());
+                        connect(updater, &QTcpSocket::readyRead, endpoint,
+                                [updater, endpoint] { endpoint->write(updater->readAll()); });
+                    });
+                    connect(endpoint, &QTcpSocket::readyRead, updater,
+                            [updater, endpoint] { updater->write(endpoint->readAll()); });
+                    connect(endpoint, &QTcpSocket::disconnected, updater,
+                            &QTcpSocket::disconnectFromHost);
+                    endpoint->connectToHost(QHostAddress::LocalHost, endpointPort);
+                });
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+
+    QString url() const { return QStringLiteral("ws://127.0.0.1:%1").arg(serverPort()); }
+};
+
 } // namespace
 
 // The real Updater and testhost programs, run as processes the way a host would run them.
@@ -99,6 +129,31 @@ private slots:
         host.close();
         QVERIFY(finished.wait(10000));
         qInfo() << "updater ended" << sinceClose.elapsed() << "ms after the link closed";
+        QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(updater.exitCode(), 0);
+    }
+
+    // A host busy at start-up answers the handshake late; the updater is still there, links up
+    // and ends when the host closes the link.
+    void lateHandshakeStillLinks()
+    {
+        LoopbackHost host;
+        QVERIFY(host.isListening());
+        SlowHost slowHost(quint16(host.url().port()), 12000);
+        QVERIFY(slowHost.isListening());
+        QProcess updater;
+        isolate(updater);
+        updater.setProcessChannelMode(QProcess::ForwardedChannels);
+        QSignalSpy finished(&updater, &QProcess::finished);
+        updater.start(program("Updater"),
+                      { "Module-7", slowHost.url(), "en", "TestOrg", "TestApp" });
+        QVERIFY(updater.waitForStarted());
+
+        QVERIFY(QTest::qWaitFor([&host] { return host.waitForClient(); }, 40000));
+        QCOMPARE(updater.state(), QProcess::Running);
+        QCOMPARE(host.nextFrame(), QStringLiteral("Module-7|1"));
+        host.close();
+        QVERIFY(finished.wait(10000));
         QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
         QCOMPARE(updater.exitCode(), 0);
     }
