@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -128,7 +129,11 @@ private:
 
     // Starts the test host, which starts the updater and asks it to check; manualCheck shows the
     // checking box, as when the user asked for the check.
-    bool startHost(QProcess &testhost, const UpdateServerProcess &server, bool manualCheck)
+    // umask, when not negative, is the file mode mask of the host and so of the updater and the
+    // launcher; throughHelper starts the updater from a script that outlives it by far more than
+    // the install time-out, as a host's start-up helper may.
+    bool startHost(QProcess &testhost, const UpdateServerProcess &server, bool manualCheck,
+                   int umask = -1, bool throughHelper = false)
     {
         const QJsonArray steps {
             QJsonObject { { QStringLiteral("send"),
@@ -146,12 +151,25 @@ private:
         };
         if (!writeJson(QStringLiteral("script.json"), QJsonDocument(steps)))
             return false;
+        QString updater = QStringLiteral(UPDATER_PATH);
+        if (throughHelper) {
+            updater = path(QStringLiteral("helper.sh"));
+            QFile helper(updater);
+            if (!helper.open(QIODevice::WriteOnly)
+                || helper.write("#!/bin/sh\n\"" UPDATER_PATH "\" \"$@\"\ncode=$?\nsleep 15\n"
+                                "exit $code\n")
+                    <= 0
+                || !helper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+                return false;
+        }
         testhost.setProcessEnvironment(environment());
-        testhost.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The updater's standard error comes through the test host's; noQmlWarnings reads it.
+        testhost.setProcessChannelMode(QProcess::SeparateChannels);
+        if (umask >= 0)
+            testhost.setChildProcessModifier([umask] { ::umask(mode_t(umask)); });
         testhost.start(QStringLiteral(TESTHOST_PATH),
-                       { QStringLiteral("--updater"), QStringLiteral(UPDATER_PATH),
-                         QStringLiteral("--timeout"), QStringLiteral("180000"),
-                         path(QStringLiteral("script.json")) });
+                       { QStringLiteral("--updater"), updater, QStringLiteral("--timeout"),
+                         QStringLiteral("180000"), path(QStringLiteral("script.json")) });
         return testhost.waitForStarted();
     }
 
@@ -159,6 +177,21 @@ private:
     {
         return XSession::readLogs(path(QStringLiteral("cache/Updater/log/Update")),
                                   QStringLiteral("Update_Log_*"));
+    }
+
+    // No path of the flow may make QML complain, up to the updater's very end: fails the test
+    // with the lines found in the updater's standard error (through the ended test host) or log.
+    void noQmlWarnings(QProcess &testhost)
+    {
+        static const QRegularExpression warning(
+            QStringLiteral("\\.qml:\\d+|^QML |qml: |TypeError|ReferenceError"));
+        const QString errors = QString::fromUtf8(testhost.readAllStandardError());
+        const QStringList found
+            = (errors + QLatin1Char('\n') + updaterLog()).split(u'\n').filter(warning);
+        QVERIFY2(found.isEmpty(),
+                 qPrintable(QStringLiteral("%1 QML warnings, the first: %2")
+                                .arg(found.size())
+                                .arg(found.value(0))));
     }
 
     bool writeJson(const QString &name, const QJsonDocument &document)
@@ -201,17 +234,27 @@ private slots:
     // How the user presses the dialogs' buttons: with the pointer; by keyboard after giving each
     // dialog the focus, as a window manager does when the user switches to it; or by keyboard
     // alone after asking for the check, when each dialog takes the focus by itself.
+    // The whole update also runs under the file mode masks of desktop users (group members may
+    // write: 002; nobody else may read: 077), and when the updater's parent is not the host.
     void updateAndContinue_data()
     {
         QTest::addColumn<QString>("input");
-        QTest::newRow("pointer") << QStringLiteral("pointer");
-        QTest::newRow("keyboard, silent check") << QStringLiteral("keyboard");
-        QTest::newRow("keyboard, manual check") << QStringLiteral("manual");
+        QTest::addColumn<int>("umask"); // negative: the test's own
+        QTest::addColumn<bool>("throughHelper");
+        QTest::newRow("pointer") << QStringLiteral("pointer") << -1 << false;
+        QTest::newRow("keyboard, silent check") << QStringLiteral("keyboard") << -1 << false;
+        QTest::newRow("keyboard, manual check") << QStringLiteral("manual") << -1 << false;
+        QTest::newRow("pointer, umask 002") << QStringLiteral("pointer") << 002 << false;
+        QTest::newRow("pointer, umask 077") << QStringLiteral("pointer") << 077 << false;
+        QTest::newRow("pointer, started through a helper that outlives it")
+            << QStringLiteral("pointer") << -1 << true;
     }
 
     void updateAndContinue()
     {
         QFETCH(QString, input);
+        QFETCH(int, umask);
+        QFETCH(bool, throughHelper);
         UpdateServerProcess server;
         QVERIFY(startServer(server));
         const QString host = path(QStringLiteral("app/Host"));
@@ -223,7 +266,8 @@ private slots:
         QVERIFY(input != QLatin1String("keyboard") || !usersWindow.isEmpty());
 
         QProcess testhost;
-        QVERIFY(startHost(testhost, server, input == QLatin1String("manual")));
+        QVERIFY(
+            startHost(testhost, server, input == QLatin1String("manual"), umask, throughHelper));
 
         // "Update" is the focused button of the update information, "Continue" that of the
         // completion box.
@@ -267,6 +311,7 @@ private slots:
         QCOMPARE(testhost.exitCode(), 0);
         QVERIFY(QString::fromUtf8(testhost.readAllStandardOutput())
                     .contains(QStringLiteral("closeApp")));
+        noQmlWarnings(testhost);
 
         // The launcher got the six arguments, ran the package and started the host again.
         const QString launcherFolder = path(QStringLiteral("cache/Updater/log/SetupRunner"));
@@ -315,6 +360,7 @@ private slots:
                                                    QStringLiteral("Return") }));
         QVERIFY(testhost.waitForFinished(60000));
         QCOMPARE(testhost.exitCode(), 0);
+        noQmlWarnings(testhost);
         const QSettings settings(path(QStringLiteral("config/TestHostOrg/TestHostApp.conf")),
                                  QSettings::IniFormat);
         QCOMPARE(settings.value(QStringLiteral("Version")).toString(), QStringLiteral("2.0.1"));
@@ -340,6 +386,7 @@ private slots:
                                                       QStringLiteral("Return") }));
         QVERIFY(testhost.waitForFinished(60000));
         QCOMPARE(testhost.exitCode(), 0);
+        noQmlWarnings(testhost);
         QVERIFY(!QFile::exists(path(QStringLiteral("temp/Tool2.0.1.exe"))));
     }
 };
