@@ -19,8 +19,9 @@ work=$(mktemp -d /tmp/wine-update-test.XXXXXX)
 host=$work/host
 started=()
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
-# No prompts to install wine's .NET or HTML engines.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No prompts to install wine's .NET or HTML engines; a crash ends the program instead of waiting
+# in wine's debugger.
+export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 

@@ -1,7 +1,7 @@
 // Renders each dialog, filled as the update flow fills it, to PNG files for a person to look at:
 //   render-dialogs <output folder> [language code] [--unstyled] [--product <name>]
 // --product shows that name and a drawn icon file in the title strips (pictures <lang>-product-*).
-// Run offscreen with the software back end (scripts/render-dialogs.sh does).
+// Run offscreen (scripts/render-dialogs.sh does), or on a display: under wine for the Windows build.
 #include "qmlui/imagesmodule.h"
 #include "qmlui/loadingbox.h"
 #include "qmlui/messageboxes.h"
@@ -23,6 +23,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
@@ -162,6 +164,9 @@ int main(int argc, char *argv[])
     registerImagesModule();
     QApplication::setFont(applicationFont());
     QApplication::setStyle(new DarkStyle);
+    // The back end the updater selects unless the host asks for OpenGL (on Windows, Qt's own
+    // default would be Direct3D).
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     RectangleItem::registerType();
     if (!args.contains(QLatin1String("--unstyled")))
         applyHostStyle();
