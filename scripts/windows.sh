@@ -126,7 +126,7 @@ check_closed "$shipped" "$shipped"
 # The test programs, beside a copy of the same DLLs.
 rm -rf "$programs"
 mkdir -p "$programs"
-for program in minimal-host testhost render-dialogs RecordingSetup; do
+for program in minimal-host testhost render-dialogs RecordingSetup crashinjector; do
     cp "$obj/bin/$program.exe" "$programs/"
 done
 copy_dlls "$programs" "$programs"/*.exe

@@ -38,13 +38,14 @@ int main(int argc, char *argv[])
     }
 
     const GuiArguments arguments = guiArguments(argv);
-    applyScreenScaling();
+    const ScreenScaling scaling = applyScreenScaling();
     QApplication app(argc, argv);
     installCrashHandler();
     setApplicationNames(arguments);
 
     LogManager logManager;
     startLog(logManager);
+    logScreenScaling(scaling);
 
     QTranslator translator;
     LanguageCatalogue::install(translator, arguments.language);

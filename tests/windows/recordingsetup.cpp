@@ -40,8 +40,8 @@ Rights ownRights()
 DWORD openForWriting(const std::wstring &path)
 {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError();
     CloseHandle(file);
@@ -76,9 +76,9 @@ int main()
     FILE *out = std::fopen(record.c_str(), "a");
     if (!out)
         return 1;
-    std::fprintf(out, "ran %ls elevated=%lu elevation-type=%d admin=%d write-error=%lu rename-error=%lu\n",
-                 self, rights.elevated, int(rights.type), rights.admin ? 1 : 0, writeError,
-                 renameError);
+    std::fprintf(
+        out, "ran %ls elevated=%lu elevation-type=%d admin=%d write-error=%lu rename-error=%lu\n",
+        self, rights.elevated, int(rights.type), rights.admin ? 1 : 0, writeError, renameError);
     std::fclose(out);
 
     const std::string version = std::string(folder) + "\\version";

@@ -166,9 +166,43 @@ INI
     return 0
 }
 
+# The newest log of the updater's dialogs process.
+updater_log() {
+    ls -t "$WINEPREFIX"/drive_c/users/*/AppData/Local/cache/Updater/log/Update/Update_Log_*.log |
+        head -n1
+}
+
+# A crash of Updater.exe (a fault in one of its threads, made from outside while the update
+# information is shown) is caught by its unhandled-exception filter, which writes the report.
+crash_once() {
+    rm -rf "$host/record.txt" "$temp"/*
+    echo 1.0.0 >"$host/version"
+    : >"$host/host.log"
+    (cd "$host" && exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
+    "$driver" wait info --timeout 120 >/dev/null || fail "no update information dialog to crash"
+    local injected
+    injected=$(cd "$host" && "$wine" crashinjector.exe 2>&1 | tr -d '\r') ||
+        fail "crashinjector: $injected"
+    echo "wine_update: $injected"
+    grep -q 'ended with code 0xc0000005' <<<"$injected" || fail "Updater.exe did not end by the fault"
+    local report
+    report=$(sed -n '/-errStart/,/-errEnd/p' "$(updater_log)")
+    grep -q 'MainWindow::int main(int argc, char \*argv\[\])' <<<"$report" ||
+        fail "no crash report with the trace of main in $(updater_log)"
+    crashed() { grep -q 'the updater ended with exit code -1073741819' "$host/host.log"; }
+    wait_for 30 crashed || fail "the host did not see the updater end by the fault"
+    [[ ! -f $host/record.txt ]] || fail "a package ran after the crash"
+}
+
 update_once true
+# The screen-scaling decision, taken from Windows' measures of Xvfb's 1280-pixel screen before
+# the application object existed.
+grep -rq 'screen scaling: logical width 1280, physical width 1280: high-DPI attributes set' \
+    "$WINEPREFIX"/drive_c/users/*/AppData/Local/cache/Updater/log/Update ||
+    fail "no screen-scaling decision from Windows' measures in the updater's log"
 update_once false
+crash_once
 cleanup
 trap - EXIT
 rm -rf "$work"
-echo "wine_update: two whole updates under wine passed"
+echo "wine_update: two whole updates and a crash report under wine passed"
