@@ -32,10 +32,12 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
                        Options options)
     : QWidget(nullptr)
     , m_options(std::move(options))
-    , m_installerSettings(InstallerSettings::load(m_options.vendorSettingsPath.isEmpty()
-                                                      ? UpdateManager::vendorSettingsPath()
-                                                      : m_options.vendorSettingsPath))
     , m_language(language)
+    , m_session(m_updateManager,
+                InstallerSettings::load(m_options.vendorSettingsPath.isEmpty()
+                                            ? UpdateManager::vendorSettingsPath()
+                                            : m_options.vendorSettingsPath),
+                m_options.launcherSourceDir)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::MainWindow"));
 
@@ -53,6 +55,8 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
     connect(&m_updateManager, &UpdateManager::updateInfo, this, &MainWindow::onUpdateInfo);
     connect(&m_updateManager, &UpdateManager::replyUnreadable, this,
             &MainWindow::onReplyUnreadable);
+    connect(&m_session, &UpdateSession::downloadProgress, this, &MainWindow::onDownloadProgress);
+    connect(&m_session, &UpdateSession::downloadFinished, this, &MainWindow::onDownloadFinished);
 
     hide();
 }
@@ -341,11 +345,11 @@ void MainWindow::onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType typ
 {
     if (type == MessageTipBase::ButtonRight) {
         box.close();
-        const QString path = getInstallPackagePath(vHash);
+        m_session.take(vHash, UpdateSession::Road::Offer);
         // A package already here from an earlier run is taken only once it is verified.
-        if (!path.isEmpty() && QFileInfo::exists(path) && acceptCheckedPackage(path, vHash))
+        if (QFileInfo::exists(m_session.packagePath()) && acceptCheckedPackage(m_session.verify()))
             return;
-        showDownloadMessageBox(vHash);
+        showDownloadMessageBox();
     } else if (type == MessageTipBase::ButtonLeft) {
         box.close();
         m_settings.setValue(QStringLiteral("Version"),
@@ -412,52 +416,53 @@ QString MainWindow::shortVersion(const QString &version)
 
 // ---- Download ----
 
-void MainWindow::showDownloadMessageBox(const QVariantHash &vHash)
+void MainWindow::showDownloadMessageBox()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::showDownloadMessageBox"));
-    m_downloadInfo = vHash;
     QTimer::singleShot(m_options.downloadDelay, this, [this] {
         CrashTraceScope step(QStringLiteral("MainWindow::showDownloadMessageBox------1"));
-        m_updateManager.download(m_downloadInfo);
+        m_session.download();
         if (!m_progressBox) {
             m_progressBox = new ProgressBox;
             MessageBoxes::setUpProgress(*m_progressBox);
-            connect(&m_updateManager, &UpdateManager::updateProgress, this,
-                    &MainWindow::onDownloadProgress);
             connect(m_progressBox, &MessageTipBase::buttonEvent, this,
                     [this](MessageTipBase::ButtonType type) {
                         if (type == MessageTipBase::ButtonRight)
-                            stopDownloadAndDiscard(m_downloadInfo);
+                            stopDownloadAndDiscard();
                     });
         }
         m_progressBox->show();
     });
 }
 
-void MainWindow::stopDownloadAndDiscard(const QVariantHash &info)
+void MainWindow::stopDownloadAndDiscard()
 {
-    m_updateManager.stopDownload();
-    const QString path = getInstallPackagePath(info);
+    m_session.stopDownload();
+    const QString path = m_session.packagePath();
     // The worker needs a moment to let go of the files before they can be deleted.
     QTimer::singleShot(m_options.discardDelay, this, [this, path] { discardPackageAndQuit(path); });
 }
 
-void MainWindow::onDownloadProgress(const QString &timeRemaining, double progress,
-                                    const QString &installerFile)
+void MainWindow::onDownloadProgress(const QString &timeRemaining, double progress)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::showDownloadMessageBox------2"));
+    if (!m_progressBox)
+        return;
     m_progressBox->setProgressValue(progress);
     m_progressBox->setTimeRemaining(timeRemaining);
-    if (progress < 1.0 || installerFile.isEmpty())
-        return;
-    m_progressBox->setProgressValue(0.0);
-    m_progressBox->hide();
-    const QString path = getInstallPackagePath(m_downloadInfo);
-    if (!path.isEmpty() && acceptCheckedPackage(path, m_downloadInfo))
+}
+
+void MainWindow::onDownloadFinished(PackageVerifier::Outcome outcome)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::showDownloadMessageBox------2"));
+    if (m_progressBox) {
+        m_progressBox->setProgressValue(0.0);
+        m_progressBox->hide();
+    }
+    if (acceptCheckedPackage(outcome))
         return;
     qDebug() << "md5 check error";
-    QFile::remove(path);
-    m_reDownloadInfo = m_downloadInfo;
+    QFile::remove(m_session.packagePath());
     QTimer::singleShot(m_options.dialogDelay, this, &MainWindow::onShowReDownloadBox);
 }
 
@@ -472,9 +477,9 @@ void MainWindow::onShowReDownloadBox()
                 [this](MessageTipBase::ButtonType type) {
                     if (type == MessageTipBase::ButtonLeft) {
                         m_reDownloadBox->hide();
-                        showDownloadMessageBox(m_reDownloadInfo);
+                        showDownloadMessageBox();
                     } else if (type == MessageTipBase::ButtonRight) {
-                        stopDownloadAndDiscard(m_reDownloadInfo);
+                        stopDownloadAndDiscard();
                     }
                 });
     }
@@ -522,22 +527,16 @@ void MainWindow::discardPackageAndQuit(const QString &path)
 
 // ---- Installation hand-off ----
 
-QString MainWindow::getInstallPackagePath(const QVariantHash &info) const
-{
-    return InstallHandoff::getInstallPackagePath(info);
-}
-
 // A verified package is offered for installation, one whose signature does not hold is rejected.
 // False only for a wrong digest, which a new download may mend.
-bool MainWindow::acceptCheckedPackage(const QString &path, const QVariantHash &info)
+bool MainWindow::acceptCheckedPackage(PackageVerifier::Outcome outcome)
 {
-    switch (checkPackage(path, info)) {
+    switch (outcome) {
     case PackageVerifier::Verified:
-        recordVerifiedPackage(path, info.value(QStringLiteral("MD5")).toString());
         showContinueMessageBox();
         return true;
     case PackageVerifier::SignatureWrong:
-        rejectUnverifiedPackage(info);
+        rejectUnverifiedPackage();
         return true;
     case PackageVerifier::DigestWrong:
         break;
@@ -545,99 +544,53 @@ bool MainWindow::acceptCheckedPackage(const QString &path, const QVariantHash &i
     return false;
 }
 
-PackageVerifier::Outcome MainWindow::checkPackage(const QString &path, const QVariantHash &info)
-{
-    m_packageSignature.clear();
-    m_packageKey.clear();
-    const QString signature = info.value(QStringLiteral("Signature")).toString();
-    const PackageVerifier::Outcome outcome
-        = InstallHandoff::checkPackage(path, info.value(QStringLiteral("MD5")).toString(),
-                                       signature, m_updateManager.publicKeys, &m_packageKey);
-    if (outcome == PackageVerifier::Verified && !m_packageKey.isEmpty())
-        m_packageSignature = signature;
-    return outcome;
-}
-
 // A package whose digest holds but whose signature does not is no download fault: retrying
 // would fetch the same bytes. Nothing of it may run, and the host is left alone.
-void MainWindow::rejectUnverifiedPackage(const QVariantHash &info)
+void MainWindow::rejectUnverifiedPackage()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::rejectUnverifiedPackage"));
-    const QString path = getInstallPackagePath(info);
+    const QString path = m_session.packagePath();
     qWarning().noquote()
         << QStringLiteral("The package \"%1\" is deleted; nothing is installed").arg(path);
     QFile::remove(path);
     m_isFinished = true;
-    QTimer::singleShot(m_options.dialogDelay, this, [this, info] {
+    QTimer::singleShot(m_options.dialogDelay, this, [this] {
         CrashTraceScope step(QStringLiteral("MainWindow::rejectUnverifiedPackage------1"));
         MessageTipBox box;
         MessageBoxes::setUpUnverified(box);
-        connect(&box, &MessageTipBase::buttonEvent, this, [this, &box, info] {
+        connect(&box, &MessageTipBase::buttonEvent, this, [this, &box] {
             box.close();
-            stopDownloadAndDiscard(info);
+            stopDownloadAndDiscard();
         });
         box.exec();
     });
 }
 
-void MainWindow::recordVerifiedPackage(const QString &path, const QString &md5)
+UpdateSession::Host MainWindow::launcherHost() const
 {
-    // The launcher runs no file that others may write to; a package kept from an earlier run
-    // may have been made under a looser file mode mask.
-    const QFileInfo package(path);
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (package.isFile() && !package.isSymLink() && !QFile::setPermissions(path, ownerOnly))
-        qWarning().noquote() << "The package" << path << "cannot be made the user's alone";
-    m_verifiedPackage = path;
-    m_verifiedMd5 = md5;
-}
-
-// Why a hand-off could not finish: the host would be closed for nothing.
-QString MainWindow::handOffProblem() const
-{
-    if (m_verifiedPackage.isEmpty() || m_verifiedMd5.isEmpty())
-        return QStringLiteral("no package has been verified");
-    if (m_exePath.isEmpty())
-        return QStringLiteral("the host gave no \"exePath\" to start again");
-    if (!QFileInfo(m_exePath).isFile())
-        return QStringLiteral("the host executable \"%1\" does not exist").arg(m_exePath);
-    return {};
+    UpdateSession::Host host;
+    host.exePath = m_exePath;
+    host.pid = m_hostPid;
+    host.isAdmini = m_isAdmini;
+    host.installTimeout = m_installTimeout;
+    host.copyInstallPath = m_dirPath;
+    host.language = m_language;
+    return host;
 }
 
 void MainWindow::onInstallation()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::onInstallation"));
-    qDebug() << "onInstallation" << m_verifiedPackage;
+    qDebug() << "onInstallation" << m_session.packagePath();
     if (!m_installPending)
         return;
     m_installPending = false;
-    const QString problem = handOffProblem();
+    const QString problem
+        = m_session.handOff(launcherHost(), GlobalStyle::getInstance()->variants());
     if (!problem.isEmpty()) {
         onShowHandOffFailedTip(problem);
         return;
     }
-    const QStringList args = InstallHandoff::launcherArguments(
-        m_verifiedPackage, m_verifiedMd5, m_exePath, m_hostPid,
-        GlobalStyle::getInstance()->variants(), m_language, m_installTimeout, m_isAdmini,
-        m_packageSignature, m_packageKey, m_installerSettings.arguments);
-    qDebug() << "process.startDetached SetupRunner " << args;
-    const QString launcherSource = m_options.launcherSourceDir.isEmpty()
-        ? InstallHandoff::launcherSourceDir()
-        : m_options.launcherSourceDir;
-    const QString launcherDir = InstallHandoff::getInstallatePath(launcherSource, m_dirPath);
-    if (launcherDir.isEmpty()) {
-        onShowHandOffFailedTip(QStringLiteral("the installer launcher folder \"%1\" could not be "
-                                              "copied")
-                                   .arg(launcherSource));
-        return;
-    }
-    const QString program = InstallHandoff::launcherProgram(launcherDir);
-    if (!QProcess::startDetached(program, args)) {
-        onShowHandOffFailedTip(
-            QStringLiteral("the installer launcher \"%1\" did not start").arg(program));
-        return;
-    }
-    qDebug() << "process.startDetached SetupRunner " << args;
     onAppExit();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "controller/updatesession.h"
 #include "platform/platform.h"
 #include "qmlui/messagetipbase.h"
 #include "signing/packageverifier.h"
-#include "update/installersettings.h"
 #include "update/updatemanager.h"
 
 #include <QCoreApplication>
@@ -85,31 +85,26 @@ private:
     void onShowCheckFailedTip();
     void onShowHandOffFailedTip(const QString &reason);
     bool ignoredDuringUpdate(const char *what) const;
-    void recordVerifiedPackage(const QString &path, const QString &md5);
-    QString handOffProblem() const;
     // Shows the box setUp makes and quits on its button.
     void showQuittingTip(const std::function<void(MessageTipBox &)> &setUp);
-    void showDownloadMessageBox(const QVariantHash &vHash);
-    void onDownloadProgress(const QString &timeRemaining, double progress,
-                            const QString &installerFile);
+    void showDownloadMessageBox();
+    void onDownloadProgress(const QString &timeRemaining, double progress);
+    void onDownloadFinished(PackageVerifier::Outcome outcome);
     void onShowReDownloadBox();
     void showContinueMessageBox();
-    void stopDownloadAndDiscard(const QVariantHash &info);
+    void stopDownloadAndDiscard();
     void discardPackageAndQuit(const QString &path);
     void quitLater(int delay, const QString &stepLabel);
     void quitApplication();
 
-    QString getInstallPackagePath(const QVariantHash &info) const;
-    // The digest and, with publisher keys configured, the signature of the package of info.
-    PackageVerifier::Outcome checkPackage(const QString &path, const QVariantHash &info);
-    // Acts on the check of the package at path: true when that settled what happens next.
-    bool acceptCheckedPackage(const QString &path, const QVariantHash &info);
-    void rejectUnverifiedPackage(const QVariantHash &info);
+    // Acts on the check of the session's package: true when that settled what happens next.
+    bool acceptCheckedPackage(PackageVerifier::Outcome outcome);
+    void rejectUnverifiedPackage();
+    // What the launcher is told about the host.
+    UpdateSession::Host launcherHost() const;
     void onAppExit();
 
     Options m_options;
-    // What the installer is started with, from the vendor's shipped settings only.
-    const InstallerSettings m_installerSettings;
 
     QSettings m_settings;
     bool m_isDirectInstallation = false;
@@ -128,20 +123,14 @@ private:
     QTimer m_checkTimer;
     LoadingBox *m_loadingBox = nullptr;
     UpdateManager m_updateManager;
+    // The offer taken, its download, the verified package and the hand-off.
+    UpdateSession m_session;
 
     // The controller lives as long as the process, so these serve as its process-wide state.
-    QVariantHash m_downloadInfo;
-    QVariantHash m_reDownloadInfo;
     ProgressBox *m_progressBox = nullptr;
     MessageTipBox *m_reDownloadBox = nullptr;
     bool m_installPending = true;
     // Set once this process's update flow (update information, download, hand-off) is on screen
     // or running; every way out of it ends the process, so it is never cleared.
     bool m_updateFlowStarted = false;
-    // The package whose digest was checked, exactly as checked: the only thing handed over.
-    QString m_verifiedPackage;
-    QString m_verifiedMd5;
-    // The signature that verified the package and its key, handed to the launcher to check again.
-    QString m_packageSignature;
-    QString m_packageKey;
 };

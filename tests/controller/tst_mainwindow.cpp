@@ -176,7 +176,7 @@ private slots:
         QVERIFY(window.testAttribute(Qt::WA_NoSystemBackground));
         QCOMPARE(window.m_language, QStringLiteral("de"));
         QVERIFY(!window.m_isFinished);
-        QVERIFY(window.m_verifiedPackage.isEmpty());
+        QVERIFY(!window.m_session.isVerified());
         QVERIFY(!window.m_checkTimer.isActive());
         QCOMPARE(window.m_loadingBox, nullptr);
         QCOMPARE(window.m_options.proxyClientDelay, 150);
