@@ -9,6 +9,7 @@
 #include "qmlui/progressbox.h"
 #include "qmlui/updateinfobox.h"
 #include "style/globalstyle.h"
+#include "update/connectioncost.h"
 
 #include <QApplication>
 #include <QDate>
@@ -76,11 +77,19 @@ void MainWindow::createProxyClient(const QString &name, const QString &url)
 
     m_proxyClient = new ProxyClient(QUrl(url), name, this);
     connect(
-        m_proxyClient, &ProxyClient::closed, m_proxyClient, [this] { terminateSelf(); },
+        m_proxyClient, &ProxyClient::closed, m_proxyClient, [this] { onHostClosed(); },
         Qt::DirectConnection);
     connect(
         m_proxyClient, &ProxyClient::receivedDate, m_proxyClient,
         [this](const QVariantMap &command) { onHostCommand(command); }, Qt::DirectConnection);
+}
+
+// The host has quit: an update waiting for that goes to the launcher, then the updater ends.
+void MainWindow::onHostClosed()
+{
+    if (m_session.road() == UpdateSession::Road::InstallOnQuit)
+        handOffOnQuit();
+    terminateSelf();
 }
 
 // The host has gone: end at once, without unwinding dialogs or event loops.
@@ -125,6 +134,13 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     auto text
         = [&command](const char *key) { return command.value(QLatin1String(key)).toString(); };
     auto flag = [&command](const char *key) { return command.value(QLatin1String(key)).toBool(); };
+    // Install on quit keeps its update too; only a check the user asks for goes ahead (its offer
+    // shows as always).
+    if (installOnQuitRunning() && !flag("isCheck")) {
+        qInfo()
+            << "The update command came while install on quit prepares an update; it is ignored";
+        return;
+    }
 
     m_dirPath = text("copyInstallPath");
     m_updateManager.strLang = text("strLang");
@@ -148,6 +164,10 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     m_hostPid = InstallHandoff::hostProcessId(hostPid, m_exePath, Platform::parentProcessId());
     const int graphicsApi = command.value(QStringLiteral("setGraphicsApi")).toInt();
     const bool isCheck = flag("isCheck");
+    m_installOnQuit = flag("installOnQuit");
+    // Loaded before the check: the network information hears of changes only from then on.
+    if (m_installOnQuit)
+        ConnectionCost::watch();
 
     selectGraphicsApi(graphicsApi);
     m_updateManager.checkUpdate(0);
@@ -253,15 +273,17 @@ void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
         return;
     }
     onUpdateReminder();
-    // A critical release is offered whatever the user declined before.
-    if (m_isMandatoryCheck || VersionUpdate::isCritical(vHash)) {
-        showUpdateInfoBox(vHash);
+    // A critical release is offered whatever the user declined before, and in the dialogs even
+    // with install on quit.
+    const bool critical = VersionUpdate::isCritical(vHash);
+    if (m_isMandatoryCheck || critical) {
+        takeOffer(vHash, manualCheck || critical);
         return;
     }
     const QString version = vHash.value(QStringLiteral("Version")).toString();
     if (!m_settings.contains(QStringLiteral("Version"))
         || m_settings.value(QStringLiteral("Version")).toString() != version) {
-        showUpdateInfoBox(vHash);
+        takeOffer(vHash, manualCheck);
         return;
     }
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -273,7 +295,7 @@ void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
         return;
     }
     if (shownOn.isValid() && shownOn.toString() != today) {
-        showUpdateInfoBox(vHash);
+        takeOffer(vHash, manualCheck);
         return;
     }
     quitLater(m_options.declinedQuitDelay, QStringLiteral("MainWindow::onUpdateInfo-------2"));
@@ -318,6 +340,113 @@ void MainWindow::quitLater(int delay, const QString &stepLabel)
 void MainWindow::quitApplication()
 {
     m_options.quitApplication();
+}
+
+// An offer that may be taken: in the dialogs, or without them when the host asked for install on
+// quit and neither the user asked for this check nor the release is critical (inDialogs).
+void MainWindow::takeOffer(const QVariantHash &vHash, bool inDialogs)
+{
+    if (m_installOnQuit && !inDialogs)
+        startInstallOnQuit(vHash);
+    else
+        showUpdateInfoBox(vHash);
+}
+
+// ---- Install on quit ----
+
+void MainWindow::startInstallOnQuit(const QVariantHash &offer)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::startInstallOnQuit"));
+    if (m_isFinished)
+        return;
+    m_session.take(offer, UpdateSession::Road::InstallOnQuit);
+    const QString version = m_session.version();
+    // A package kept from an earlier run needs no download: only its check.
+    if (QFileInfo::exists(m_session.packagePath())) {
+        const PackageVerifier::Outcome outcome = m_session.verify();
+        if (outcome != PackageVerifier::DigestWrong) {
+            onInstallOnQuitChecked(outcome);
+            return;
+        }
+    }
+    if (ConnectionCost::isMetered()) {
+        qInfo().noquote() << QStringLiteral("Install on quit: the connection is metered, so the "
+                                            "update %1 is not downloaded on its own; it is "
+                                            "offered in the dialogs instead")
+                                 .arg(version);
+        m_session.take({}, UpdateSession::Road::None);
+        showUpdateInfoBox(offer);
+        return;
+    }
+    qInfo().noquote() << QStringLiteral(
+                             "Install on quit: downloading the update %1 without a dialog")
+                             .arg(version);
+    m_session.download();
+}
+
+void MainWindow::onInstallOnQuitChecked(PackageVerifier::Outcome outcome)
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::onInstallOnQuitChecked"));
+    const QString version = m_session.version();
+    if (outcome != PackageVerifier::Verified) {
+        qWarning().noquote() << QStringLiteral("Install on quit: the package of the update %1 "
+                                               "failed its check; it is deleted and nothing will "
+                                               "run")
+                                    .arg(version);
+        m_session.discard();
+        m_session.take({}, UpdateSession::Road::None);
+        quitLater(m_options.upToDateQuitDelay,
+                  QStringLiteral("MainWindow::onInstallOnQuitChecked"));
+        return;
+    }
+    const QString problem = m_session.handOffProblem(launcherHost());
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Install on quit: the update %1 could not be "
+                                               "installed on quit: %2; it is not announced")
+                                    .arg(version, problem);
+        m_session.take({}, UpdateSession::Road::None);
+        quitLater(m_options.upToDateQuitDelay,
+                  QStringLiteral("MainWindow::onInstallOnQuitChecked"));
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("Install on quit: the update %1 is verified and waits "
+                                        "for the host to quit")
+                             .arg(version);
+    if (m_proxyClient)
+        m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("updateReady") },
+                                     { QStringLiteral("value"), version } });
+}
+
+bool MainWindow::installOnQuitRunning() const
+{
+    return m_session.road() == UpdateSession::Road::InstallOnQuit;
+}
+
+// The host has closed its link: a verified package goes to the launcher with the silent
+// arguments; a download still running hands over nothing (the next start resumes it).
+void MainWindow::handOffOnQuit()
+{
+    CrashTraceScope trace(QStringLiteral("MainWindow::handOffOnQuit"));
+    const QString version = m_session.version();
+    if (!m_session.isVerified()) {
+        qInfo().noquote() << QStringLiteral("Install on quit: the host quit before the update %1 "
+                                            "was ready; nothing is installed")
+                                 .arg(version);
+        return;
+    }
+    if (!m_installPending)
+        return;
+    m_installPending = false;
+    const QString problem
+        = m_session.handOff(launcherHost(), GlobalStyle::getInstance()->variants());
+    if (!problem.isEmpty()) {
+        qWarning().noquote()
+            << QStringLiteral("Install on quit: nothing is installed: %1").arg(problem);
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("Install on quit: the host quit; the launcher installs "
+                                        "the update %1")
+                             .arg(version);
 }
 
 // ---- Dialogs ----
@@ -455,6 +584,10 @@ void MainWindow::onDownloadProgress(const QString &timeRemaining, double progres
 void MainWindow::onDownloadFinished(PackageVerifier::Outcome outcome)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::showDownloadMessageBox------2"));
+    if (installOnQuitRunning()) {
+        onInstallOnQuitChecked(outcome);
+        return;
+    }
     if (m_progressBox) {
         m_progressBox->setProgressValue(0.0);
         m_progressBox->hide();

@@ -67,8 +67,10 @@ private slots:
 private:
     friend class tst_MainWindow;
     friend class tst_UpdateFlow;
+    friend class tst_InstallOnQuit;
 
     void createProxyClient(const QString &name, const QString &url);
+    void onHostClosed();
     void terminateSelf();
 
     void applyStyleCommand(const QString &code, const QVariantMap &command);
@@ -78,6 +80,11 @@ private:
     void onCheckTimeOut();
 
     void onUpdateReminder();
+    void takeOffer(const QVariantHash &vHash, bool inDialogs);
+    void startInstallOnQuit(const QVariantHash &offer);
+    void onInstallOnQuitChecked(PackageVerifier::Outcome outcome);
+    bool installOnQuitRunning() const;
+    void handOffOnQuit();
     void showUpdateInfoBox(const QVariantHash &vHash);
     void onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType type,
                             const QVariantHash &vHash);
@@ -108,6 +115,8 @@ private:
 
     QSettings m_settings;
     bool m_isDirectInstallation = false;
+    // Download and verify an offer without a dialog and install it when the host quits.
+    bool m_installOnQuit = false;
     bool m_isMandatoryCheck = true;
     bool m_isIntervalCheck = false;
     bool m_isFinished = false;

@@ -21,7 +21,7 @@ UpdateSession::UpdateSession(UpdateManager &manager, InstallerSettings settings,
 
 void UpdateSession::take(const QVariantHash &offer, Road road)
 {
-    if (m_road != Road::None && m_road != road)
+    if (m_road == Road::InstallOnQuit && road == Road::Offer)
         qInfo().noquote() << QStringLiteral("The update %1 goes on in the dialogs")
                                  .arg(offer.value(QStringLiteral("Version")).toString());
     // Another package than the one at hand: what was fetched or verified is of no use any more.
