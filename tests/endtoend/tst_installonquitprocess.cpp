@@ -79,8 +79,10 @@ private:
     }
 
     // Runs the test host, which starts the installed updater, sends "setUpdate" with install on
-    // quit and closes its link after the frame closeAfter (and delayMs); its output.
-    QString runHost(const UpdateServerProcess &server, const QString &closeAfter, int delayMs = 0)
+    // quit (and the host's process id, when given) and closes its link after the frame closeAfter
+    // (and delayMs); its output.
+    QString runHost(const UpdateServerProcess &server, const QString &closeAfter, int delayMs = 0,
+                    qint64 hostPid = 0)
     {
         const QJsonObject update { { QStringLiteral("code"), QStringLiteral("setUpdate") },
                                    { QStringLiteral("strServerAddr"), server.updateAddress() },
@@ -91,7 +93,10 @@ private:
                                    { QStringLiteral("exePath"), path(QStringLiteral("app/Host")) },
                                    { QStringLiteral("installTimeout"), 30000 },
                                    { QStringLiteral("installOnQuit"), true } };
-        QJsonArray steps { QJsonObject { { QStringLiteral("send"), update } } };
+        QJsonObject command = update;
+        if (hostPid > 0)
+            command.insert(QStringLiteral("hostPid"), hostPid);
+        QJsonArray steps { QJsonObject { { QStringLiteral("send"), command } } };
         if (!closeAfter.isEmpty())
             steps.append(QJsonObject { { QStringLiteral("waitFor"), closeAfter },
                                        { QStringLiteral("delay"), delayMs },
@@ -158,6 +163,8 @@ private slots:
             << QByteArray("RestartAfterInstallOnQuit=true\n") << true;
     }
 
+    // The host's program, still ending after it closed its link: the launcher waits for its
+    // process by id before it runs the package.
     void installedWhenTheHostQuits()
     {
         QFETCH(QByteArray, restartSetting);
@@ -167,8 +174,14 @@ private slots:
                               + restartSetting));
         UpdateServerProcess server;
         QVERIFY(startServer(server, 4096));
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.start(path(QStringLiteral("app/Host")), { QStringLiteral("hold") });
+        QVERIFY(program.waitForStarted());
+        QTRY_COMPARE(recorded(), QStringList { QStringLiteral("Host hold") });
 
-        const QString output = runHost(server, QStringLiteral("updateReady"));
+        const QString output
+            = runHost(server, QStringLiteral("updateReady"), 0, program.processId());
         QVERIFY2(output.contains(R"(recv: {"code":"updateReady","value":"2.0.1"})"),
                  qPrintable(output));
         QVERIFY2(!output.contains(QStringLiteral("closeApp")), qPrintable(output));
@@ -177,11 +190,19 @@ private slots:
         qInfo("The updater ended %d ms after the host closed its link", ms);
         QVERIFY2(ms < 5000, qPrintable(output));
 
+        const QString waiting
+            = QStringLiteral("for the host process %1 to end").arg(program.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(logs(QStringLiteral("SetupRunner")).contains(waiting), 60000);
+        QCOMPARE(recorded(), QStringList { QStringLiteral("Host hold") });
+        program.closeWriteChannel();
+        QVERIFY(program.waitForFinished(30000));
+
         QTRY_VERIFY_WITH_TIMEOUT(logs(QStringLiteral("SetupRunner"))
                                      .contains(QStringLiteral("SetupRunner ends with code 0")),
                                  60000);
         QFETCH(bool, restarted);
         QStringList expected {
+            QStringLiteral("Host hold"), QStringLiteral("Host ended"),
             QStringLiteral("in %1: [--quiet][--dir=/opt/Acme Notes]").arg(workingFolder())
         };
         if (restarted)
