@@ -214,15 +214,16 @@ private slots:
     }
 
     // Quitting during the download hands over nothing; the next start resumes it and installs.
+    // The package comes in about 16 s; the host quits 5 s after the offer, well inside that.
     void quitDuringTheDownloadThenTheNextStart()
     {
         QVERIFY(writeFile(installed(QStringLiteral("Updater.ini")),
                           "[Update]\nSilentInstallerArguments=--quiet\n"));
         UpdateServerProcess server;
         QVERIFY(
-            startServer(server, 2 * 1024 * 1024, { { QStringLiteral("rateLimit"), 256 * 1024 } }));
+            startServer(server, 2 * 1024 * 1024, { { QStringLiteral("rateLimit"), 128 * 1024 } }));
 
-        QString output = runHost(server, QStringLiteral("isUpdateReminder"), 2000);
+        QString output = runHost(server, QStringLiteral("isUpdateReminder"), 5000);
         QVERIFY2(msAfterClose(output) >= 0, qPrintable(output));
         QVERIFY2(!output.contains(QStringLiteral("updateReady")), qPrintable(output));
         const QString partial = workingFolder() + QStringLiteral("/Setup2.0.1.exe_0");
