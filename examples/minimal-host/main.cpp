@@ -13,6 +13,9 @@
 //   Language=en
 //   Admin=false   ; optional: this host runs without administrator rights, so the installer
 //                 ; runs with the host's own rights instead of asking for elevation
+//   InstallOnQuit=true   ; optional: no dialogs; the updater says "updateReady" and installs when
+//                        ; this program quits. This example has no user to wait for, so it quits
+//                        ; as soon as the update is ready, as if its user had closed it.
 //
 // and its installed version in the file "version" beside it (a real program compiles it in).
 #include <QCoreApplication>
@@ -71,6 +74,7 @@ int main(int argc, char *argv[])
         { "isMandatoryCheck", true },
         { "installTimeout", 65000 },
         { "isAdmini", setting("Admin", QStringLiteral("true")) != QLatin1String("false") },
+        { "installOnQuit", setting("InstallOnQuit") == QLatin1String("true") },
     };
 
     QWebSocket *updater = nullptr;
@@ -87,6 +91,16 @@ int main(int argc, char *argv[])
                              }
                              const QJsonObject command
                                  = QJsonDocument::fromJson(message.toUtf8()).object();
+                             if (command.value(QLatin1String("code"))
+                                 == QLatin1String("updateReady")) {
+                                 // Install on quit: the update waits for this program to quit.
+                                 say(QStringLiteral("update %1 ready: quitting, as the user "
+                                                    "would, so it installs")
+                                         .arg(command.value(QLatin1String("value")).toString()));
+                                 updater->close();
+                                 QCoreApplication::quit();
+                                 return;
+                             }
                              if (command.value(QLatin1String("code")) == QLatin1String("closeApp")) {
                                  // 4. The installer is about to run: save your work and quit.
                                  say(QStringLiteral("closeApp: quitting so the update can install"));

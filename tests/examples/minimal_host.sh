@@ -2,7 +2,9 @@
 # Runs examples/minimal-host against an installed copy of the updater and the update service,
 # under Xvfb, clicking "Update" and "Continue" as a person would. Passes when the host quit on
 # "closeApp", the package installed version 2.0.0, and the launcher started the host again, whose
-# own check found it up to date and ended it.
+# own check found it up to date and ended it. Then once more with InstallOnQuit=true: no dialog,
+# the host quits on "updateReady", and the launcher installs with the vendor's silent arguments
+# and leaves the host closed.
 #   minimal_host.sh <build folder> <source folder>
 set -euo pipefail
 build=$1
@@ -77,7 +79,24 @@ wait_for 60 restarted || fail "the launcher did not start the host again"
 ended() { sed -n '/version 2.0.0 starts/,$p' "$host/host.log" | grep -q 'the updater ended with exit code 0'; }
 wait_for 60 ended || fail "the updater of the host started again did not end by itself"
 grep -q 'from version 2.0.0 (up to date)' "$work/server.log" || fail "no second check at 2.0.0"
+
+# Install on quit, from 1.0.0 again, in a fresh working folder.
+printf '[Update]\nSilentInstallerArguments="--quiet --no-restart"\n' >"$work/install/Updater.ini"
+printf 'InstallOnQuit=true\n' >>"$host/minimal-host.ini"
+echo 1.0.0 >"$host/version"
+rm -rf "$work/tmp" "$work/cache/Updater/log/SetupRunner" && mkdir -p "$work/tmp"
+(cd "$host" && exec ./minimal-host) >"$host/quiet.log" 2>&1 &
+started+=($!)
+ready() { grep -q 'update 2.0.0 ready: quitting' "$host/quiet.log"; }
+wait_for 120 ready || fail "no updateReady: $(cat "$host/quiet.log")"
+wait_for 60 installed || fail "install on quit did not install version 2.0.0"
+launcher_log() { cat "$work"/cache/Updater/log/SetupRunner/*.log 2>/dev/null; }
+launcher_done() { launcher_log | grep -q 'SetupRunner ends with code 0'; }
+wait_for 60 launcher_done || fail "the launcher did not end well: $(launcher_log | tail -5)"
+launcher_log | grep -q 'with 2 arguments from the vendor' || fail "no silent arguments"
+launcher_log | grep -q 'the host is not started again' || fail "the host was started again"
 cleanup
 trap - EXIT
 rm -rf "$work"
-echo "minimal_host: the host quit on closeApp and came back at version 2.0.0"
+echo "minimal_host: the host quit on closeApp and came back at version 2.0.0; install on quit" \
+    "installed it when the host quit"
