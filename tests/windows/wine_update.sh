@@ -194,6 +194,41 @@ crash_once() {
     [[ ! -f $host/record.txt ]] || fail "a package ran after the crash"
 }
 
+# Libraries loaded by name come from Updater.exe's own folder and Windows' only: a Qt DLL missing
+# from the folder, planted in its current folder (the host's) and in the package's folder (the
+# temporary folder), is not loaded, so the dialogs' QML module fails to load instead. As a control,
+# render-dialogs.exe (the same Qt, without that restriction) run from the same current folder
+# loads it, so the check can fail.
+plant_once() {
+    local missing=Qt6QuickControls2Impl.dll
+    rm -rf "$work/planted-install" "$temp"/*
+    cp -r "$work/install" "$work/planted-install"
+    rm "$work/planted-install/$missing" "$host/render-dialogs.exe"
+    cp "$windows/Updater/$missing" "$host/"
+    cp "$windows/Updater/$missing" "$temp/"
+    mkdir -p "$work/control"
+    cp -r "$windows/programs/." "$work/control/"
+    rm "$work/control/$missing"
+    (cd "$host" && WINEDEBUG=+loaddll "$wine" "$(windows_path "$work/control/render-dialogs.exe")" \
+        "$(windows_path "$work/pictures")" en) >"$work/control.log" 2>&1 || true
+    # wine's trace doubles the backslashes of a path.
+    grep -qF '\\host\\'"$missing" "$work/control.log" ||
+        fail "wine did not load a DLL planted in the current folder even without the restriction"
+
+    sed -i "s|^Updater=.*|Updater=$(windows_path "$work/planted-install/Updater.exe")|" \
+        "$host/minimal-host.ini"
+    echo 1.0.0 >"$host/version"
+    : >"$host/host.log"
+    (cd "$host" && WINEDEBUG=+loaddll exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
+    refused() {
+        grep -q "Cannot load library .*qtquickcontrols2implplugin.dll" "$(updater_log)" 2>/dev/null
+    }
+    wait_for 120 refused || fail "Updater.exe did not refuse to load the planted $missing"
+    grep -i "Loaded L\".*$missing\"" "$host/host.log" &&
+        fail "Updater.exe loaded the planted $missing"
+    echo "wine_update: a $missing planted in the current and the package's folder was not loaded"
+}
+
 update_once true
 # The screen-scaling decision, taken from Windows' measures of Xvfb's 1280-pixel screen before
 # the application object existed.
@@ -202,7 +237,8 @@ grep -rq 'screen scaling: logical width 1280, physical width 1280: high-DPI attr
     fail "no screen-scaling decision from Windows' measures in the updater's log"
 update_once false
 crash_once
+plant_once
 cleanup
 trap - EXIT
 rm -rf "$work"
-echo "wine_update: two whole updates and a crash report under wine passed"
+echo "wine_update: two whole updates, a crash report and a planted DLL under wine passed"
