@@ -53,7 +53,8 @@ started+=("$xvfb_pid")
 seconds=$SECONDS
 "$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot could not make the wine prefix"
 echo "wine_update: wine prefix made in $((SECONDS - seconds)) s"
-temp=$WINEPREFIX/drive_c/users/$(id -un)/Temp
+# The user's temporary folder (wine names the user's folder after $USER or the login name).
+temp=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Temp -type d | head -n1)
 [[ -d $temp ]] || fail "the wine prefix has no user temporary folder"
 
 # The shipped folder, with the publisher key; the package signed with its secret key.
