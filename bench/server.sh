@@ -86,8 +86,8 @@ check_url() { # port bucket
 import hashlib, sys
 query = 'a=u&lang=en&pid=bench&platform=linux-x64&v=1.0.0'
 verify = hashlib.md5((query + '&key=!#*Kelvane?$&').encode('latin-1')).hexdigest()
-print('http://127.0.0.1:%s/update?&%s&verify=%s&bucket=%s' % (sys.argv[1], query, verify,
-                                                              sys.argv[2]))
+print('http://127.0.0.1:%s/update?&%s&verify=%s&package_type=&bucket=%s'
+      % (sys.argv[1], query, verify, sys.argv[2]))
 PY
 }
 # A wrk script that asks the 100 buckets' addresses in turn.
@@ -96,7 +96,7 @@ spread() { # port script
 import hashlib, sys
 query = 'a=u&lang=en&pid=bench&platform=linux-x64&v=1.0.0'
 verify = hashlib.md5((query + '&key=!#*Kelvane?$&').encode('latin-1')).hexdigest()
-paths = ['"/update?&%s&verify=%s&bucket=%d"' % (query, verify, b) for b in range(100)]
+paths = ['"/update?&%s&verify=%s&package_type=&bucket=%d"' % (query, verify, b) for b in range(100)]
 print('local paths = {%s}' % ', '.join(paths))
 print('local i = math.random(0, 99)')
 print('request = function() i = i %% %d + 1; return wrk.format("GET", paths[i]) end' % len(paths))

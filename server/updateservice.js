@@ -3,6 +3,7 @@
 // Answers the updater's check, one signed GET:
 //   GET <address>?&a=u&lang=L&pid=P&platform=F&v=V[&history=1]&verify=MD5[&package_type=T]
 //       [&channel=C][&bucket=N]
+// (the updater sends "&package_type=", even empty, before the channel and bucket)
 // with the release information the updater reads, from the releases manifest that `publish`
 // writes and nginx preloads as the immutable object `releases` (js_preload_object): read once per
 // configuration (re)load, never per request, so a manifest that fails to load leaves the last

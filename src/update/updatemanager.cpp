@@ -107,14 +107,18 @@ QString UpdateManager::getUpdateConfig()
     }
     const QString verify = getStrMd5(signedText);
     QString url = QStringLiteral("%1?&%2&verify=%3").arg(strServerAddr).arg(query).arg(verify);
-    if (!packageType.isEmpty())
-        url += QStringLiteral("&package_type=") + packageType;
     // Unsigned, after every field a server reads, so one that knows neither is unaffected.
+    QString extra;
     if (!channel.isEmpty())
-        url += QStringLiteral("&channel=") + QString::fromLatin1(QUrl::toPercentEncoding(channel));
+        extra
+            += QStringLiteral("&channel=") + QString::fromLatin1(QUrl::toPercentEncoding(channel));
     if (rolloutBucket >= 0)
-        url += QStringLiteral("&bucket=") + QString::number(rolloutBucket);
-    return url;
+        extra += QStringLiteral("&bucket=") + QString::number(rolloutBucket);
+    // "&package_type=" leads them even when empty: a service that allows only the package type
+    // after the signature takes them as part of its value and still answers.
+    if (!packageType.isEmpty() || !extra.isEmpty())
+        url += QStringLiteral("&package_type=") + packageType;
+    return url + extra;
 }
 
 QString UpdateManager::getStrMd5(const QString &text)

@@ -320,7 +320,7 @@ private slots:
                   .match(requests.at(1));
         QVERIFY2(first.hasMatch(), qPrintable(requests.at(1)));
         QVERIFY2(QRegularExpression("^/update\\?&a=u&lang=&pid=78&platform=&v=3\\.2\\.0&verify="
-                                    "[0-9a-f]{32}&bucket="
+                                    "[0-9a-f]{32}&package_type=&bucket="
                                     + first.captured(1) + "$")
                      .match(requests.at(0))
                      .hasMatch(),
