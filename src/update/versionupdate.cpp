@@ -280,6 +280,12 @@ void VersionUpdate::download(const QVariantHash &info)
         failToStart(QStringLiteral("the package address is not http or https"), fileName);
         return;
     }
+    if (url.host().isEmpty()) {
+        qWarning().noquote() << "The package address" << logExcerpt(urlText, 512)
+                             << "names no host";
+        failToStart(QStringLiteral("the package address names no host"), fileName);
+        return;
+    }
     const qint64 size = qint64(info.value(QStringLiteral("FileSize")).toULongLong());
     const QString path = packagePath(info);
     qDebug().noquote() << "下载路径-------------------------------------------：" << path;

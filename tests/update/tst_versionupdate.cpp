@@ -410,6 +410,8 @@ private slots:
                                 "https";
         QTest::newRow("relative") << "files/setup.exe"
                                   << "The package address files/setup.exe is not http or https";
+        QTest::newRow("http without host") << "http:setup.exe"
+                                           << "The package address http:setup.exe names no host";
         QTest::newRow("missing") << ""
                                  << "";
     }
@@ -432,7 +434,8 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, qPrintable(logged));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^The download cannot start: the package address "
-                                                "is not (valid|http or https)$"));
+                                                "(is not valid|is not http or https|names no "
+                                                "host)$"));
         QSignalSpy progress(&update, &VersionUpdate::updateProgress);
         update.download(update.reply());
         QCOMPARE(progress.size(), 0);
