@@ -136,6 +136,7 @@ check_closed "$programs" "$programs"
 zip=$out/Updater-windows-x64.zip
 rm -f "$zip"
 (cd "$out" && cmake -E tar cf "$zip" --format=zip Updater)
-echo "windows: shipped folder $shipped: $(du -sh --apparent-size "$shipped" | cut -f1)," \
+echo "windows: shipped folder $shipped: $(du -sh --apparent-size "$shipped" | cut -f1)" \
+     "($(du -sb --apparent-size "$shipped" | cut -f1) bytes)," \
      "$(find "$shipped" -type f | wc -l) files; zipped $zip: $(du -h --apparent-size "$zip" | cut -f1)" \
      "($(stat -c %s "$zip") bytes); built in $((SECONDS - started)) s"
