@@ -880,7 +880,11 @@ void tst_UpdateFlow::manualCheckAnswer()
 // one closes it and nothing is left on screen.
 void tst_UpdateFlow::repeatedManualChecksShareOneBox()
 {
-    const int checkTimeout = 4000;
+    // The waits before and after the repeated checks add up to more than the check time-out,
+    // each alone is well below it.
+    const int checkTimeout = 8000;
+    const int waitBefore = 5000;
+    const int waitAfter = 4000;
     RawHttpServer server;
     QVERIFY(server.listen());
     server.setSilent(true);
@@ -903,7 +907,7 @@ void tst_UpdateFlow::repeatedManualChecksShareOneBox()
     int boxesAfterChecks = -1;
     bool boxStayed = false;
     controller.driver.press(QStringLiteral("LoadingBox"), QString(), [&](MessageTipBase *) {
-        QTest::qWait(checkTimeout * 2 / 3);
+        QTest::qWait(waitBefore);
         const int checks = 20;
         for (int i = 2; i <= checks; ++i) {
             controller.host.send(command);
@@ -912,7 +916,7 @@ void tst_UpdateFlow::repeatedManualChecksShareOneBox()
         boxesAfterChecks = loadingBoxes();
         // The wait started again with the last check: its first time-out has passed, the box
         // stays and no failure box has come.
-        QTest::qWait(checkTimeout * 2 / 3);
+        QTest::qWait(waitAfter);
         boxStayed = DialogDriver::visibleDialog(QStringLiteral("LoadingBox"))
             && !DialogDriver::visibleDialog(QStringLiteral("MessageTipBox"));
         server.answerHeld();
