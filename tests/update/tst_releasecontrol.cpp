@@ -1,4 +1,5 @@
 #include "minisignfixture.h"
+#include "servicefolder.h"
 #include "testfiles.h"
 #include "update/updatemanager.h"
 #include "updateserverprocess.h"
@@ -15,17 +16,6 @@
 #include <csignal>
 
 namespace {
-
-const QFile::Permissions worldReadable
-    = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-const QFile::Permissions worldReadableFolder
-    = worldReadable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-
-// nginx's workers run as nobody when the tests run as root.
-bool writeReadable(const QString &path, const QByteArray &data)
-{
-    return writeFile(path, data) && QFile::setPermissions(path, worldReadable);
-}
 
 quint16 freePort()
 {
@@ -128,33 +118,12 @@ class tst_ReleaseControl : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_releases;
-    MinisignFixture m_keys { m_dir.path() };
+    ServiceFolder m_folder;
+    QString m_releases = m_folder.releases();
+    MinisignFixture m_keys { m_folder.path() };
     UpdateServerProcess m_server { UpdateServerProcess::Errors::Kept };
 
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    // Runs server/publish; its exit code, with its standard error in *said and output in *told.
-    int publish(const QStringList &arguments, QString *said = nullptr, QString *told = nullptr,
-                const QString &releases = {})
-    {
-        QProcess process;
-        process.start(QStringLiteral("python3"),
-                      QStringList { QStringLiteral(UPDATER_SERVICE_DIR "/publish"),
-                                    releases.isEmpty() ? m_releases : releases }
-                          + arguments);
-        if (!process.waitForFinished(60000))
-            return -1;
-        const QString errors = QString::fromUtf8(process.readAllStandardError());
-        if (said)
-            *said = errors;
-        else if (process.exitCode() != 0)
-            qWarning().noquote() << "publish:" << errors;
-        if (told)
-            *told = QString::fromUtf8(process.readAllStandardOutput());
-        return process.exitCode();
-    }
+    QString path(const QString &name) const { return m_folder.path(name); }
 
     // A package of its own folder, signed by key for version unless key is empty; its path.
     QString package(const QString &version, const QString &key = QStringLiteral("vendor"),
@@ -174,16 +143,18 @@ private:
 
     int publishRelease(const QString &version, const QStringList &options = {})
     {
-        return publish(QStringList { "--product", "acme", "--platform", "win-x64", "--version",
-                                     version, "--notes-text", "en=Notes of " + version }
-                       + options + QStringList { package(version) });
+        return m_folder.publish(QStringList { "--product", "acme", "--platform", "win-x64",
+                                              "--version", version, "--notes-text",
+                                              "en=Notes of " + version }
+                                + options + QStringList { package(version) });
     }
 
     // Runs publish and waits until updateserver has reloaded the manifest it wrote.
     bool change(const QStringList &arguments, const QString &product = QStringLiteral("acme"))
     {
         m_server.clearErrors();
-        if (publish(QStringList { "--product", product, "--platform", "win-x64" } + arguments) != 0)
+        const QStringList release { "--product", product, "--platform", "win-x64" };
+        if (m_folder.publish(release + arguments) != 0)
             return false;
         return QTest::qWaitFor(
             [&] { return m_server.errors().contains("the manifest changed; nginx reloads it"); },
@@ -232,13 +203,11 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QFile::setPermissions(m_dir.path(), worldReadableFolder));
-        m_releases = path("releases");
+        QVERIFY(m_folder.isValid());
         const QString vendor = m_keys.makeKey("vendor");
         QVERIFY(!vendor.isEmpty());
         QVERIFY(!m_keys.makeKey("other").isEmpty());
-        QCOMPARE(publish({ "--set-keys", vendor }), 0);
+        QCOMPARE(m_folder.publish({ "--set-keys", vendor }), 0);
         QCOMPARE(publishRelease("1.0"), 0);
         QVERIFY(m_server.startReleases(m_releases));
     }
@@ -298,10 +267,10 @@ private slots:
         }
         const QByteArray before = readFile(m_releases + "/manifest.json");
         QString said;
-        QCOMPARE(publish(QStringList { "--product", "acme", "--platform", "win-x64", "--version",
-                                       version }
-                             + options + QStringList { file },
-                         &said),
+        QCOMPARE(m_folder.publish(QStringList { "--product", "acme", "--platform", "win-x64",
+                                                "--version", version }
+                                      + options + QStringList { file },
+                                  &said),
                  1);
         QVERIFY2(said.contains(reason), qPrintable(said));
         QCOMPARE(said.trimmed().count('\n'), 0);
@@ -312,12 +281,12 @@ private slots:
     void olderOnlyWhenAllowed()
     {
         QString told;
-        QCOMPARE(publish({ "--product", "acme", "--platform", "linux-x64", "--version", "2.0",
-                           package("2.0") }),
+        QCOMPARE(m_folder.publish({ "--product", "acme", "--platform", "linux-x64", "--version",
+                                    "2.0", package("2.0") }),
                  0);
-        QCOMPARE(publish({ "--product", "acme", "--platform", "linux-x64", "--version", "1.9",
-                           "--allow-older", package("1.9") },
-                         nullptr, &told),
+        QCOMPARE(m_folder.publish({ "--product", "acme", "--platform", "linux-x64", "--version",
+                                    "1.9", "--allow-older", package("1.9") },
+                                  nullptr, &told),
                  0);
         QVERIFY2(told.contains("copies on 2.0 or newer are never offered it"), qPrintable(told));
     }
@@ -528,9 +497,10 @@ private slots:
         const QString releases = folder + "/releases";
         QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, worldReadableFolder));
         for (const char *version : { "1.0", "1.1" })
-            QCOMPARE(publish({ "--product", "stale", "--platform", "win-x64", "--version", version,
-                               "--url", "http://x.invalid/Setup.exe", package(version, {}) },
-                             nullptr, nullptr, releases),
+            QCOMPARE(m_folder.publish({ "--product", "stale", "--platform", "win-x64", "--version",
+                                        version, "--url", "http://x.invalid/Setup.exe",
+                                        package(version, {}) },
+                                      nullptr, nullptr, releases),
                      0);
         BareNginx nginx;
         QCOMPARE(
@@ -610,9 +580,9 @@ private slots:
             QTest::currentDataTag()[0] == 'n' ? "none" : options.at(0).mid(2)));
         const QString releases = folder + "/releases";
         QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, worldReadableFolder));
-        QCOMPARE(publish({ "--product", "host", "--platform", "win-x64", "--version", "1.0",
-                           package("1.0", {}) },
-                         nullptr, nullptr, releases),
+        QCOMPARE(m_folder.publish({ "--product", "host", "--platform", "win-x64", "--version",
+                                    "1.0", package("1.0", {}) },
+                                  nullptr, nullptr, releases),
                  0);
         BareNginx nginx;
         const QString refused = nginx.start(
@@ -646,13 +616,14 @@ private slots:
         QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, worldReadableFolder));
         const QString log = folder + "/access.log";
         const QStringList field { "--product", "field", "--platform", "win-x64" };
-        QCOMPARE(publish(field + QStringList { "--version", "1.0", package("1.0", {}, 1000) },
-                         nullptr, nullptr, releases),
-                 0);
-        QCOMPARE(publish(field
-                             + QStringList { "--version", "1.1", "--rollout", "40", "--critical",
-                                             package("1.1", {}, 2000) },
-                         nullptr, nullptr, releases),
+        QCOMPARE(
+            m_folder.publish(field + QStringList { "--version", "1.0", package("1.0", {}, 1000) },
+                             nullptr, nullptr, releases),
+            0);
+        QCOMPARE(m_folder.publish(field
+                                      + QStringList { "--version", "1.1", "--rollout", "40",
+                                                      "--critical", package("1.1", {}, 2000) },
+                                  nullptr, nullptr, releases),
                  0);
         {
             BareNginx nginx;

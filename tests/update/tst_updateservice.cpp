@@ -1,4 +1,5 @@
 #include "controller/installhandoff.h"
+#include "servicefolder.h"
 #include "testfiles.h"
 #include "update/updatemanager.h"
 #include "updateserverprocess.h"
@@ -10,11 +11,6 @@
 #include <QtTest>
 
 namespace {
-
-const QFile::Permissions worldReadable
-    = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-const QFile::Permissions worldReadableFolder
-    = worldReadable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 
 const QString signature21 = QStringLiteral(
     "untrusted comment: signature from minisign secret key\n"
@@ -29,12 +25,6 @@ QByteArray bytes(int size, int seed)
     for (int i = 0; i < size; ++i)
         data.append(char((i * 7 + seed) % 251));
     return data;
-}
-
-// nginx's workers run as nobody when the tests run as root.
-bool writeReadable(const QString &path, const QByteArray &data)
-{
-    return writeFile(path, data) && QFile::setPermissions(path, worldReadable);
 }
 
 QString md5Of(const QByteArray &data)
@@ -60,33 +50,14 @@ class tst_UpdateService : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_releases;
+    ServiceFolder m_folder;
+    QString m_releases = m_folder.releases();
     UpdateServerProcess m_server { UpdateServerProcess::Errors::Kept };
     QByteArray m_package20 = bytes(20000, 1);
     QByteArray m_package21 = bytes(300000, 2);
     QByteArray m_packageMsi = bytes(5000, 3);
 
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    // Runs server/publish; its exit code, with what it wrote to standard error in *said.
-    int publish(const QStringList &arguments, QString *said = nullptr,
-                const QString &releases = QString())
-    {
-        QProcess process;
-        process.start(QStringLiteral("python3"),
-                      QStringList { QStringLiteral(UPDATER_SERVICE_DIR "/publish"),
-                                    releases.isEmpty() ? m_releases : releases }
-                          + arguments);
-        if (!process.waitForFinished(60000))
-            return -1;
-        const QString errors = QString::fromUtf8(process.readAllStandardError());
-        if (said)
-            *said = errors;
-        else if (process.exitCode() != 0)
-            qWarning().noquote() << "publish:" << errors;
-        return process.exitCode();
-    }
+    QString path(const QString &name) const { return m_folder.path(name); }
 
     // A release served from elsewhere, so it needs no file here.
     static QJsonObject release(const QString &version)
@@ -176,10 +147,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_dir.isValid());
-        // nginx's workers run as nobody when the tests run as root.
-        QVERIFY(QFile::setPermissions(m_dir.path(), worldReadableFolder));
-        m_releases = path(QStringLiteral("releases"));
+        QVERIFY(m_folder.isValid());
         QVERIFY(QDir().mkpath(path(QStringLiteral("v20"))));
         QVERIFY(QDir().mkpath(path(QStringLiteral("v21"))));
         QVERIFY(writeReadable(path(QStringLiteral("v20/Setup.exe")), m_package20));
@@ -190,27 +158,28 @@ private slots:
 
         const QStringList demo { QStringLiteral("--product"), QStringLiteral("demo"),
                                  QStringLiteral("--platform"), QStringLiteral("win-x64") };
-        QCOMPARE(publish(demo
-                         + QStringList { "--version", "2.0.0", "--notes-text", "en=Two.",
-                                         "--notes-text", "cn=二。", "--date",
-                                         "Mon, 02 Nov 2026 09:00:00 GMT",
-                                         path(QStringLiteral("v20/Setup.exe")) }),
+        QCOMPARE(m_folder.publish(demo
+                                  + QStringList { "--version", "2.0.0", "--notes-text", "en=Two.",
+                                                  "--notes-text", "cn=二。", "--date",
+                                                  "Mon, 02 Nov 2026 09:00:00 GMT",
+                                                  path(QStringLiteral("v20/Setup.exe")) }),
                  0);
-        QCOMPARE(publish(demo
-                         + QStringList { "--version", "2.1.0", "--notes-text", "en=Faster.",
-                                         "--notes-text", "cn=更快。", "--date",
-                                         "Tue, 01 Dec 2026 10:00:00 GMT",
-                                         // a signature of the right shape by no real key
-                                         "--unchecked-signature",
-                                         path(QStringLiteral("v21/Setup.exe")) }),
+        QCOMPARE(m_folder.publish(demo
+                                  + QStringList { "--version", "2.1.0", "--notes-text",
+                                                  "en=Faster.", "--notes-text", "cn=更快。",
+                                                  "--date", "Tue, 01 Dec 2026 10:00:00 GMT",
+                                                  // a signature of the right shape by no real key
+                                                  "--unchecked-signature",
+                                                  path(QStringLiteral("v21/Setup.exe")) }),
                  0);
-        QCOMPARE(publish(demo
-                         + QStringList { "--version", "2.1.0.7", "--package-type", "msi",
-                                         "--notes-text", "de=Schneller.",
-                                         path(QStringLiteral("Setup.msi")) }),
+        QCOMPARE(m_folder.publish(demo
+                                  + QStringList { "--version", "2.1.0.7", "--package-type", "msi",
+                                                  "--notes-text", "de=Schneller.",
+                                                  path(QStringLiteral("Setup.msi")) }),
                  0);
-        QCOMPARE(publish({ "--product", "tool", "--platform", "linux-x64", "--version", "1.10.0",
-                           "--notes-text", "en=Ten.", path(QStringLiteral("tool.bin")) }),
+        QCOMPARE(m_folder.publish({ "--product", "tool", "--platform", "linux-x64", "--version",
+                                    "1.10.0", "--notes-text", "en=Ten.",
+                                    path(QStringLiteral("tool.bin")) }),
                  0);
         QVERIFY(m_server.startReleases(m_releases));
     }
@@ -454,8 +423,8 @@ private slots:
         QVERIFY(QDir().mkpath(path(QStringLiteral("odd"))));
         const QString package = path(QStringLiteral("odd/") + name);
         QVERIFY(writeReadable(package, m_packageMsi));
-        QCOMPARE(publish({ "--product", "odd", "--platform", "linux-x64", "--version", "2.0",
-                           "--notes-text", "en=Odd.", package }),
+        QCOMPARE(m_folder.publish({ "--product", "odd", "--platform", "linux-x64", "--version",
+                                    "2.0", "--notes-text", "en=Odd.", package }),
                  0);
         QCOMPARE(offeredAfterReload(QStringLiteral("2.0"), QStringLiteral("odd")),
                  QStringLiteral("2.0"));
@@ -574,9 +543,9 @@ private slots:
         QVERIFY(writeReadable(path(QStringLiteral("badsig/Setup.exe.minisig")), signature));
         const QByteArray before = readFile(m_releases + "/manifest.json");
         QString said;
-        QCOMPARE(publish({ "--product", "badsig", "--platform", "win-x64", "--version", "2.1.0",
-                           path(QStringLiteral("badsig/Setup.exe")) },
-                         &said),
+        QCOMPARE(m_folder.publish({ "--product", "badsig", "--platform", "win-x64", "--version",
+                                    "2.1.0", path(QStringLiteral("badsig/Setup.exe")) },
+                                  &said),
                  1);
         QVERIFY2(said.contains(reason), qPrintable(said));
         QCOMPARE(readFile(m_releases + "/manifest.json"), before);
@@ -697,9 +666,9 @@ private slots:
         const QString file = path(QStringLiteral("not-a-folder"));
         QVERIFY(writeFile(file, "x"));
         QString said;
-        QCOMPARE(publish({ "--product", "p", "--platform", "w", "--version", "1.0",
-                           path(QStringLiteral("tool.bin")) },
-                         &said, file),
+        QCOMPARE(m_folder.publish({ "--product", "p", "--platform", "w", "--version", "1.0",
+                                    path(QStringLiteral("tool.bin")) },
+                                  &said, nullptr, file),
                  1);
         QCOMPARE(said.trimmed(), QStringLiteral("publish: \"%1\": File exists").arg(file));
     }
@@ -710,7 +679,8 @@ private slots:
         const QStringList again { "--product", "tool", "--platform", "linux-x64", "--version",
                                   "1.10.0", "--notes-text", "en=Ten again." };
         QString said;
-        QCOMPARE(publish(again + QStringList { path(QStringLiteral("tool.bin")) }, &said), 1);
+        QCOMPARE(m_folder.publish(again + QStringList { path(QStringLiteral("tool.bin")) }, &said),
+                 1);
         QVERIFY2(said.contains("1.10.0 of \"tool\" for \"linux-x64\" is already published; "
                                "--force replaces it"),
                  qPrintable(said));
@@ -718,9 +688,12 @@ private slots:
         // The same version written otherwise is the same version.
         QStringList shorter = again;
         shorter[5] = QStringLiteral("1.10");
-        QCOMPARE(publish(shorter + QStringList { path(QStringLiteral("tool.bin")) }, &said), 1);
+        QCOMPARE(
+            m_folder.publish(shorter + QStringList { path(QStringLiteral("tool.bin")) }, &said), 1);
 
-        QCOMPARE(publish(again + QStringList { "--force", path(QStringLiteral("tool.bin")) }), 0);
+        QCOMPARE(
+            m_folder.publish(again + QStringList { "--force", path(QStringLiteral("tool.bin")) }),
+            0);
         // The service picks the new manifest up by itself.
         QString notes;
         QTest::qWaitFor(
@@ -774,18 +747,20 @@ private slots:
 
         QCOMPARE(ask(verify).status, 404); // not published yet: never kept
         QCOMPARE(ask(verify).cache, QByteArray("MISS"));
-        QCOMPARE(publish({ "--product", "cached", "--platform", "linux-x64", "--version", "1.1",
-                           "--notes-text", "en=One.", "--url", "http://x.invalid/tool.bin",
-                           path(QStringLiteral("tool.bin")) }),
-                 0);
+        QCOMPARE(
+            m_folder.publish({ "--product", "cached", "--platform", "linux-x64", "--version", "1.1",
+                               "--notes-text", "en=One.", "--url", "http://x.invalid/tool.bin",
+                               path(QStringLiteral("tool.bin")) }),
+            0);
         QCOMPARE(offeredAfterReload(QStringLiteral("1.1")), QStringLiteral("1.1"));
         QVERIFY(servedFromTheCache(QStringLiteral("One.")));
 
         m_server.clearErrors();
-        QCOMPARE(publish({ "--product", "cached", "--platform", "linux-x64", "--version", "1.2",
-                           "--notes-text", "en=Two.", "--url", "http://x.invalid/tool.bin",
-                           path(QStringLiteral("tool.bin")) }),
-                 0);
+        QCOMPARE(
+            m_folder.publish({ "--product", "cached", "--platform", "linux-x64", "--version", "1.2",
+                               "--notes-text", "en=Two.", "--url", "http://x.invalid/tool.bin",
+                               path(QStringLiteral("tool.bin")) }),
+            0);
         QTRY_VERIFY_WITH_TIMEOUT(
             m_server.errors().contains("the manifest changed; nginx reloads it"), 20000);
         QCOMPARE(offeredAfterReload(QStringLiteral("1.2")), QStringLiteral("1.2"));
