@@ -434,14 +434,12 @@ void MainWindow::handOffOnQuit()
                                  .arg(version);
         return;
     }
-    if (!m_installPending)
+    const std::optional<QString> problem = handOffPending();
+    if (!problem)
         return;
-    m_installPending = false;
-    const QString problem
-        = m_session.handOff(launcherHost(), GlobalStyle::getInstance()->variants());
-    if (!problem.isEmpty()) {
+    if (!problem->isEmpty()) {
         qWarning().noquote()
-            << QStringLiteral("Install on quit: nothing is installed: %1").arg(problem);
+            << QStringLiteral("Install on quit: nothing is installed: %1").arg(*problem);
         return;
     }
     qInfo().noquote() << QStringLiteral("Install on quit: the host quit; the launcher installs "
@@ -711,17 +709,25 @@ UpdateSession::Host MainWindow::launcherHost() const
     return host;
 }
 
+// The package goes to the launcher once, however many times the user or the host's quit asks:
+// nothing when it has already gone, else the launcher's refusal (empty when it took it).
+std::optional<QString> MainWindow::handOffPending()
+{
+    if (!m_installPending)
+        return std::nullopt;
+    m_installPending = false;
+    return m_session.handOff(launcherHost(), GlobalStyle::getInstance()->variants());
+}
+
 void MainWindow::onInstallation()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::onInstallation"));
     qDebug() << "onInstallation" << m_session.packagePath();
-    if (!m_installPending)
+    const std::optional<QString> problem = handOffPending();
+    if (!problem)
         return;
-    m_installPending = false;
-    const QString problem
-        = m_session.handOff(launcherHost(), GlobalStyle::getInstance()->variants());
-    if (!problem.isEmpty()) {
-        onShowHandOffFailedTip(problem);
+    if (!problem->isEmpty()) {
+        onShowHandOffFailedTip(*problem);
         return;
     }
     onAppExit();

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class LoadingBox;
 class MessageTipBox;
@@ -109,6 +110,7 @@ private:
     void rejectUnverifiedPackage();
     // What the launcher is told about the host.
     UpdateSession::Host launcherHost() const;
+    std::optional<QString> handOffPending();
     void onAppExit();
 
     Options m_options;
