@@ -119,6 +119,22 @@ private:
         QCOMPARE(runner.exitCode(), expectedCode);
     }
 
+    // Runs the launcher with args; its exit code, what the package recorded and a line of the
+    // launcher's log or standard error must be the row's expectedCode, expectedRecord and logText.
+    void runAsTheRowExpects(const QStringList &args, int packageExitCode = 0) const
+    {
+        QProcess runner;
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), args, packageExitCode);
+        runner.start();
+        QFETCH(int, expectedCode);
+        finish(runner, expectedCode);
+        QFETCH(QStringList, expectedRecord);
+        QTRY_COMPARE(recorded(), expectedRecord);
+        QFETCH(QString, logText);
+        const QString output = runnerLog() + QString::fromUtf8(runner.readAllStandardError());
+        QVERIFY2(output.contains(logText), qPrintable(output));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -278,19 +294,10 @@ private slots:
         QFETCH(QString, package);
         QFETCH(QString, hostPath);
         QFETCH(int, packageExitCode);
-        QFETCH(QStringList, expectedRecord);
-        QFETCH(QString, logText);
 
-        QProcess runner;
-        prepare(runner, QStringLiteral(SETUPRUNNER_PATH),
-                handOff(package.isEmpty() ? m_package : package,
-                        hostPath.isEmpty() ? m_host : hostPath),
-                packageExitCode);
-        runner.start();
-        QFETCH(int, expectedCode);
-        finish(runner, expectedCode);
-        QTRY_COMPARE(recorded(), expectedRecord);
-        QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
+        runAsTheRowExpects(handOff(package.isEmpty() ? m_package : package,
+                                   hostPath.isEmpty() ? m_host : hostPath),
+                           packageExitCode);
     }
 
     void outputPipeWithoutReaderDoesNotStopTheHandOff()
@@ -376,15 +383,7 @@ private slots:
         if (kind == QLatin1String("foreign"))
             QCOMPARE(::chown(QFile::encodeName(package).constData(), 65534, 65534), 0);
 
-        QProcess runner;
-        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(package, m_host, 5000, extra));
-        runner.start();
-        QFETCH(int, expectedCode);
-        finish(runner, expectedCode);
-        QFETCH(QStringList, expectedRecord);
-        QTRY_COMPARE(recorded(), expectedRecord);
-        QFETCH(QString, logText);
-        QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
+        runAsTheRowExpects(handOff(package, m_host, 5000, extra));
     }
 
     void installerArgumentsAndRestart_data()
@@ -446,16 +445,7 @@ private slots:
                           "echo >> \"$RUNNERPROBE_RECORD\"\n",
                           QFile::ReadOwner | QFile::WriteOwner));
 
-        QProcess runner;
-        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(package, m_host, 5000, extra));
-        runner.start();
-        QFETCH(int, expectedCode);
-        finish(runner, expectedCode);
-        QFETCH(QStringList, expectedRecord);
-        QTRY_COMPARE(recorded(), expectedRecord);
-        QFETCH(QString, logText);
-        const QString output = runnerLog() + QString::fromUtf8(runner.readAllStandardError());
-        QVERIFY2(output.contains(logText), qPrintable(output));
+        runAsTheRowExpects(handOff(package, m_host, 5000, extra));
     }
 
     // What runs is the file that was opened and checked, even when its path names another file
@@ -595,9 +585,6 @@ private slots:
     void signatureCheckedAgain()
     {
         QFETCH(QString, change);
-        QFETCH(int, expectedCode);
-        QFETCH(QStringList, expectedRecord);
-        QFETCH(QString, logText);
         MinisignFixture minisign(m_dir.path());
         const QString vendorKey = minisign.makeKey(QStringLiteral("vendor"));
         const QString otherKey = minisign.makeKey(QStringLiteral("other"));
@@ -623,13 +610,7 @@ private slots:
                             { QStringLiteral("publicKey"), key } };
         if (change == "no md5")
             extra.insert(QStringLiteral("md5"), QVariant());
-        const QStringList args = handOff(package, m_host, 5000, extra);
-        QProcess runner;
-        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), args);
-        runner.start();
-        finish(runner, expectedCode);
-        QTRY_COMPARE(recorded(), expectedRecord);
-        QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
+        runAsTheRowExpects(handOff(package, m_host, 5000, extra));
     }
 
     void badCommandLineStartsNothing()
