@@ -87,19 +87,6 @@ bool forEachBlock(const PackageVerifier::BlockReader &read,
     return got == 0;
 }
 
-// The legacy signature covers the bytes themselves, so they are kept whole.
-bool hashCollected(const PackageVerifier::BlockReader &read, QCryptographicHash &md5,
-                   const MinisignVerifier &verifier, const MinisignVerifier::PublicKey &key,
-                   bool *signatureHolds)
-{
-    QByteArray content;
-    if (!forEachBlock(read, [&content](QByteArrayView block) { content.append(block); }))
-        return false;
-    md5.addData(content);
-    *signatureHolds = verifier.verifyContent(content, key);
-    return true;
-}
-
 // The legacy signature over one mapping of the file already open: what was signed is what was
 // hashed, without a copy of the whole file. Incomplete when the file cannot be mapped.
 PackageVerifier::Reading readMapped(QFile &file, const MinisignVerifier &verifier,
@@ -152,15 +139,16 @@ PackageVerifier::Outcome PackageVerifier::check(const QString &path, const QStri
 PackageVerifier::Reading PackageVerifier::read(const BlockReader &read, MinisignVerifier *verifier,
                                                const MinisignVerifier::PublicKey &key)
 {
+    // The legacy signature covers the bytes whole: readWhole checks it over a mapping.
+    if (verifier && !verifier->isPrehashed())
+        return {};
     QCryptographicHash md5(QCryptographicHash::Md5);
     Reading reading;
-    if (!verifier) {
-        reading.complete = forEachBlock(read, [&md5](QByteArrayView block) { md5.addData(block); });
-    } else if (verifier->isPrehashed()) {
+    if (verifier) {
         reading.complete = hashBoth(read, md5, *verifier);
         reading.signatureHolds = reading.complete && verifier->finishContent(key);
     } else {
-        reading.complete = hashCollected(read, md5, *verifier, key, &reading.signatureHolds);
+        reading.complete = forEachBlock(read, [&md5](QByteArrayView block) { md5.addData(block); });
     }
     if (reading.complete)
         reading.md5Hex = QString::fromLatin1(md5.result().toHex());

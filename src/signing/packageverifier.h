@@ -38,8 +38,10 @@ public:
                          MinisignVerifier *verifier, const MinisignVerifier::PublicKey &key,
                          QString *md5Hex = nullptr, QString *detail = nullptr);
 
-    // Reads read to its end into the MD5 digest and, with a verifier, the signature by key: for a
-    // file that is already open, such as one held from its check to its start.
+    // Reads read to its end into the MD5 digest and, with a prehashed verifier, the signature by
+    // key: for a file that is already open, such as one held from its check to its start. With a
+    // legacy verifier nothing is read and the reading is incomplete: that signature is checked
+    // by readWhole.
     static Reading read(const BlockReader &read, MinisignVerifier *verifier,
                         const MinisignVerifier::PublicKey &key);
 

@@ -14,6 +14,14 @@ QString md5Of(const QByteArray &content)
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
 }
 
+// The open file's bytes through a mapping (an empty file maps to nothing).
+QByteArrayView mapped(QFile &file)
+{
+    const qint64 size = file.size();
+    const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
+    return bytes ? QByteArrayView(reinterpret_cast<const char *>(bytes), size) : QByteArrayView();
+}
+
 // Replaces the line at index of a .minisig text.
 QByteArray withLine(const QByteArray &text, int index, const QByteArray &line)
 {
@@ -194,11 +202,15 @@ void tst_MinisignVerifier::signatureOverFile()
         = PackageVerifier::check(file, md5Of(readFile(file)), &verifier, key, nullptr, &error);
     QCOMPARE(outcome, verified ? PackageVerifier::Verified : PackageVerifier::SignatureWrong);
     QCOMPARE(error.isEmpty(), verified);
-    // The same over a file already open, read block by block as the launcher reads its package.
+    // The same over a file already open, as the launcher checks its package: read block by block
+    // for the prehashed signature, mapped whole for the legacy one.
     QFile opened(file);
     QVERIFY(opened.open(QIODevice::ReadOnly));
-    const PackageVerifier::Reading reading = PackageVerifier::read(
-        [&opened](char *buffer, qint64 size) { return opened.read(buffer, size); }, &verifier, key);
+    const PackageVerifier::Reading reading = legacy
+        ? PackageVerifier::readWhole(mapped(opened), verifier, key)
+        : PackageVerifier::read(
+            [&opened](char *buffer, qint64 size) { return opened.read(buffer, size); }, &verifier,
+            key);
     QVERIFY(reading.complete);
     QCOMPARE(reading.md5Hex, md5Of(readFile(file)));
     QCOMPARE(reading.signatureHolds, verified);
@@ -274,7 +286,8 @@ void tst_MinisignVerifier::readError_data()
     QTest::newRow("legacy Ed") << "legacy";
 }
 
-// A read that fails part-way is no reading of the package, whatever the bytes before it.
+// A read that fails part-way is no reading of the package, whatever the bytes before it. Nor is
+// a block-by-block reading for the legacy signature, which is checked over the bytes whole.
 void tst_MinisignVerifier::readError()
 {
     QFETCH(QString, form);
