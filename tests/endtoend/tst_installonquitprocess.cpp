@@ -1,3 +1,4 @@
+#include "installedbuild.h"
 #include "networkmanagerstandin.h"
 #include "testfiles.h"
 #include "updateserverprocess.h"
@@ -105,12 +106,9 @@ private:
                        QJsonDocument(QJsonObject { { QStringLiteral("steps"), steps } }).toJson()))
             return {};
         QProcess host;
-        host.setProcessEnvironment(environment());
         host.setProcessChannelMode(QProcess::MergedChannels);
-        host.start(QStringLiteral(TESTHOST_PATH),
-                   { QStringLiteral("--updater"), installed(QStringLiteral("Updater")),
-                     QStringLiteral("--timeout"), QStringLiteral("120000"),
-                     path(QStringLiteral("script.json")) });
+        startTestHost(host, environment(), installed(QStringLiteral("Updater")), 120000,
+                      path(QStringLiteral("script.json")));
         if (!host.waitForFinished(150000))
             return {};
         return QString::fromUtf8(host.readAll());
@@ -135,12 +133,7 @@ private slots:
             m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther | QFile::ReadOther));
         for (const char *folder : { "release", "app", "temp", "cache", "config" })
             QVERIFY(QDir().mkpath(path(QLatin1String(folder))));
-        QProcess install;
-        install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        install.start(QStringLiteral(CMAKE_COMMAND_PATH),
-                      { QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
-                        QStringLiteral("--prefix"), path(QStringLiteral("install")) });
-        QVERIFY(install.waitForFinished(120000) && install.exitCode() == 0);
+        QVERIFY(installBuild(path(QStringLiteral("install"))));
         QVERIFY(QFile::copy(QStringLiteral(RUNNERPROBE_PATH), path(QStringLiteral("app/Host"))));
         QVERIFY2(m_networkManager.start(2),
                  "no NetworkManager stand-in (python3-dbusmock, "

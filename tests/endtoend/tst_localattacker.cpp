@@ -1,3 +1,4 @@
+#include "installedbuild.h"
 #include "testfiles.h"
 #include "updateserverprocess.h"
 #include "xsession.h"
@@ -103,12 +104,7 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
         for (const char *folder : { "release", "app", "cache", "config", "data", "attacker" })
             QVERIFY(QDir().mkpath(path(QLatin1String(folder))));
-        QProcess install;
-        install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        install.start(QStringLiteral(CMAKE_COMMAND_PATH),
-                      { QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
-                        QStringLiteral("--prefix"), path(QStringLiteral("install")) });
-        QVERIFY(install.waitForFinished(120000) && install.exitCode() == 0);
+        QVERIFY(installBuild(path(QStringLiteral("install"))));
     }
 
     void onlyTheVerifiedPackageRuns_data()
@@ -199,12 +195,9 @@ private slots:
         QVERIFY(writeFile(path(QStringLiteral("script.json")), QJsonDocument(steps).toJson()));
 
         QProcess testhost;
-        testhost.setProcessEnvironment(environment());
         testhost.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        testhost.start(QStringLiteral(TESTHOST_PATH),
-                       { QStringLiteral("--updater"), installed(QStringLiteral("Updater")),
-                         QStringLiteral("--timeout"), QStringLiteral("180000"),
-                         path(QStringLiteral("script.json")) });
+        startTestHost(testhost, environment(), installed(QStringLiteral("Updater")), 180000,
+                      path(QStringLiteral("script.json")));
         QVERIFY(testhost.waitForStarted());
         QVERIFY2(press(QStringLiteral("info"), QStringLiteral("right")), "no \"Update\" to press");
 
