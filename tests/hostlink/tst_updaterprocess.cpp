@@ -88,6 +88,13 @@ private:
         process.setProcessEnvironment(environment);
     }
 
+    // Starts the updater as a host does, linking to hostUrl; its output goes to the test's.
+    static void startUpdater(QProcess &updater, const QString &hostUrl)
+    {
+        updater.setProcessChannelMode(QProcess::ForwardedChannels);
+        updater.start(program("Updater"), { "Module-7", hostUrl, "en", "TestOrg", "TestApp" });
+    }
+
     // The text of the one log the updater wrote under home.
     static QString updaterLog(const QString &home)
     {
@@ -115,10 +122,8 @@ private slots:
         QVERIFY(host.isListening());
         QProcess updater;
         isolate(updater);
-        updater.setProcessChannelMode(QProcess::ForwardedChannels);
         QSignalSpy finished(&updater, &QProcess::finished);
-        updater.start(program("Updater"),
-                      { "Module-7", host.url().toString(), "en", "TestOrg", "TestApp" });
+        startUpdater(updater, host.url().toString());
         QVERIFY(updater.waitForStarted());
 
         QVERIFY(host.waitForClient());
@@ -143,10 +148,8 @@ private slots:
         QVERIFY(slowHost.isListening());
         QProcess updater;
         isolate(updater);
-        updater.setProcessChannelMode(QProcess::ForwardedChannels);
         QSignalSpy finished(&updater, &QProcess::finished);
-        updater.start(program("Updater"),
-                      { "Module-7", slowHost.url(), "en", "TestOrg", "TestApp" });
+        startUpdater(updater, slowHost.url());
         QVERIFY(updater.waitForStarted());
 
         QVERIFY(QTest::qWaitFor([&host] { return host.waitForClient(); }, 40000));
@@ -193,12 +196,9 @@ private slots:
         QProcessEnvironment environment = updater.processEnvironment();
         environment.insert("UPDATER_HANDSHAKE_TIMEOUT_MS", "1500");
         updater.setProcessEnvironment(environment);
-        updater.setProcessChannelMode(QProcess::ForwardedChannels);
         QElapsedTimer sinceStart;
         sinceStart.start();
-        updater.start(program("Updater"),
-                      { "Module-7", notAUrl ? QStringLiteral("notaurl") : host.url(), "en",
-                        "TestOrg", "TestApp" });
+        startUpdater(updater, notAUrl ? QStringLiteral("notaurl") : host.url());
         QVERIFY(updater.waitForStarted());
         QVERIFY2(updater.waitForFinished(60000), "the updater is still running");
         qInfo() << "updater ended" << sinceStart.elapsed() << "ms after its start";
