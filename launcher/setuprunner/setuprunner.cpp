@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QThread>
 
@@ -123,11 +125,16 @@ int SetupRunner::runPinnedPackage(const Platform::PinnedFile &package,
                                   const RunnerArguments &arguments) const
 {
     const bool elevated = arguments.elevated;
+    // Named as a JSON array, so the vendor can see each argument whole, spaces and quotes included.
+    const QString named
+        = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(arguments.installerArguments))
+                                .toJson(QJsonDocument::Compact));
     qInfo().noquote() << QStringLiteral("starting the checked package%1: \"%2\" with %3 "
-                                        "arguments from the vendor's settings")
+                                        "arguments from the vendor's settings: %4")
                              .arg(elevated ? QStringLiteral(" elevated") : QString(),
                                   QString::fromStdString(package.path()))
-                             .arg(arguments.installerArguments.size());
+                             .arg(arguments.installerArguments.size())
+                             .arg(named);
     std::vector<std::string> packageArguments;
     for (const QString &argument : arguments.installerArguments)
         packageArguments.push_back(argument.toStdString());

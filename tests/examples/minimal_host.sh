@@ -93,7 +93,8 @@ wait_for 60 installed || fail "install on quit did not install version 2.0.0"
 launcher_log() { cat "$work"/cache/Updater/log/SetupRunner/*.log 2>/dev/null; }
 launcher_done() { launcher_log | grep -q 'SetupRunner ends with code 0'; }
 wait_for 60 launcher_done || fail "the launcher did not end well: $(launcher_log | tail -5)"
-launcher_log | grep -q 'with 2 arguments from the vendor' || fail "no silent arguments"
+launcher_log | grep -qF 'with 2 arguments from the vendor'"'"'s settings: ["--quiet","--no-restart"]' \
+    || fail "no silent arguments"
 launcher_log | grep -q 'the host is not started again' || fail "the host was started again"
 cleanup
 trap - EXIT

@@ -397,7 +397,7 @@ private slots:
         QTest::newRow("no arguments: none, host started again")
             << QVariantMap {} << int(SetupRunner::Success)
             << QStringList { QStringLiteral("in %1: []").arg(folder), QStringLiteral("Host") }
-            << QStringLiteral("with 0 arguments");
+            << QStringLiteral("with 0 arguments from the vendor's settings: []");
         QTest::newRow("vendor's arguments, each kept whole")
             << QVariantMap { { "installerArguments",
                                QStringList { "/S", "--dir=/opt/Acme Notes", "say \"hi\"", "Äcme",
@@ -407,7 +407,8 @@ private slots:
                                             "[Äcme][]")
                                  .arg(folder),
                              QStringLiteral("Host") }
-            << QStringLiteral("with 5 arguments");
+            << QStringLiteral("with 5 arguments from the vendor's settings: [\"/S\","
+                              "\"--dir=/opt/Acme Notes\",\"say \\\"hi\\\"\",\"Äcme\",\"\"]");
         QTest::newRow("install on quit without restart: the host stays closed")
             << QVariantMap { { "installerArguments", QStringList { "--quiet" } },
                              { "restartHost", false } }
