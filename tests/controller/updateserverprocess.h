@@ -26,6 +26,7 @@ public:
     // Ends the server as SIGTERM does; true when it ended cleanly, with exit code 0.
     bool stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
 
     int updatePort() const { return m_updatePort; }
     int packagePort() const { return m_packagePort; }

@@ -34,6 +34,41 @@ QString checkQuery(const QString &pid, const QString &version)
     return QStringLiteral("/update?&%1&verify=%2").arg(fields, QString::fromLatin1(verify));
 }
 
+// The worker processes of the nginx that the update server runs. At a reload nginx starts new
+// workers, lets old and new answer side by side for a moment and then lets the old ones finish:
+// until only the configured number is left, a check may still get the manifest before the reload.
+int nginxWorkers(qint64 serverPid)
+{
+    QHash<qint64, qint64> parents;
+    QHash<qint64, QByteArray> titles;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ")".
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> rest = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() < 2)
+            continue;
+        parents.insert(pid, rest.at(1).toLongLong());
+        titles.insert(pid, cmdline.readAll());
+    }
+    int workers = 0;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        const qint64 master = it.value();
+        if (titles.value(it.key()).startsWith("nginx: worker process")
+            && parents.value(master) == serverPid)
+            ++workers;
+    }
+    return workers;
+}
+
 // What one check offered: the version (empty for none) and whether it is critical.
 struct Offer
 {
@@ -122,6 +157,7 @@ private:
     QString m_releases = m_folder.releases();
     MinisignFixture m_keys { m_folder.path() };
     UpdateServerProcess m_server { UpdateServerProcess::Errors::Kept };
+    int m_workers = 0; // how many nginx runs outside a reload
 
     QString path(const QString &name) const { return m_folder.path(name); }
 
@@ -183,19 +219,23 @@ private:
         return offer;
     }
 
-    // The offer once it is the expected one, or the last one after 10 s: just after a reload an
-    // old nginx worker may still answer a connection.
+    // The offer once it is the expected one, or the last one after 10 s; once it came, the
+    // workers from before the reload have ended too, so every later check sees the change.
     Offer offerAfterReload(const QString &installed, int bucket, const QString &expected,
                            const QString &channel = {})
     {
         Offer offer;
         // The last offer tells a failing test what came instead.
-        [[maybe_unused]] const bool expectedCame = QTest::qWaitFor(
+        const bool expectedCame = QTest::qWaitFor(
             [&] {
                 offer = check(installed, bucket, channel);
                 return offer.answered && offer.version == expected;
             },
             10000);
+        if (expectedCame
+            && !QTest::qWaitFor([&] { return nginxWorkers(m_server.processId()) <= m_workers; },
+                                10000))
+            qWarning() << "nginx still runs workers from before the reload";
         return offer;
     }
 
@@ -210,6 +250,8 @@ private slots:
         QCOMPARE(m_folder.publish({ "--set-keys", vendor }), 0);
         QCOMPARE(publishRelease("1.0"), 0);
         QVERIFY(m_server.startReleases(m_releases));
+        m_workers = nginxWorkers(m_server.processId());
+        QVERIFY(m_workers > 0);
     }
 
     void cleanupTestCase()
