@@ -667,6 +667,11 @@ private slots:
                                                       "--critical", package("1.1", {}, 2000) },
                                   nullptr, nullptr, releases),
                  0);
+        // The same version for another platform: its downloads are its own.
+        QCOMPARE(m_folder.publish({ "--product", "field", "--platform", "linux-x64", "--version",
+                                    "1.0", package("1.0", {}, 1500) },
+                                  nullptr, nullptr, releases),
+                 0);
         {
             BareNginx nginx;
             QCOMPARE(nginx.start(folder,
@@ -738,8 +743,9 @@ private slots:
             "whole period",
             "  1.1          win-x64    stable   rolling out to 40%, critical",
             "  1.0          win-x64    stable   live",
-            "  1.1                2 / 2",
-            "  1.0                1 / 0",
+            "  1.1          win-x64          2 / 2",
+            "  1.0          win-x64          1 / 0",
+            "  1.0          linux-x64        0 / 0",
             "(1 log line(s) that are no entry of this format were skipped)",
         };
         for (const QString &text : expected)
