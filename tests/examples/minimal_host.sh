@@ -47,16 +47,14 @@ cat >"$work/server/release.json" <<JSON
 {"version": "2.0.0", "package": "DemoSetup", "product": "myapp", "platform": "linux-x64",
  "notes": "The minimal host at version 2.0.0."}
 JSON
-"$build/bin/updateserver" --config "$work/server/release.json" >"$work/server.log" 2>&1 &
-started+=($!)
-listening() { grep -q 'listening update-port=' "$work/server.log"; }
-wait_for 30 listening || fail "the update server did not start: $(cat "$work/server.log")"
-port=$(sed -n 's/.*listening update-port=\([0-9]*\).*/\1/p' "$work/server.log")
+start_update_server "$build/bin/updateserver" "$work/server/release.json" "$work/server.log" ||
+    fail "the update server did not start: $(cat "$work/server.log")"
+started+=("$server_pid")
 
 cat >"$host/minimal-host.ini" <<INI
 [Update]
 Updater=$work/install/Updater
-Server=http://127.0.0.1:$port/update
+Server=http://127.0.0.1:$update_port/update
 Product=myapp
 Platform=linux-x64
 Language=en

@@ -69,11 +69,9 @@ cat >"$work/server/release.json" <<JSON
 {"version": "2.0.0", "package": "RecordingSetup.exe", "product": "myapp", "platform": "win-x64",
  "notes": "The minimal host at version 2.0.0, for Windows."}
 JSON
-"$build/bin/updateserver" --config "$work/server/release.json" >"$work/server.log" 2>&1 &
-started+=($!)
-listening() { grep -q 'listening update-port=' "$work/server.log"; }
-wait_for 30 listening || fail "the update server did not start: $(cat "$work/server.log")"
-port=$(sed -n 's/.*listening update-port=\([0-9]*\).*/\1/p' "$work/server.log")
+start_update_server "$build/bin/updateserver" "$work/server/release.json" "$work/server.log" ||
+    fail "the update server did not start: $(cat "$work/server.log")"
+started+=("$server_pid")
 
 # The text of the host's log from the line matching $1 on.
 host_log_from() {
@@ -91,7 +89,7 @@ update_once() {
     cat >"$host/minimal-host.ini" <<INI
 [Update]
 Updater=$(windows_path "$work/install/Updater.exe")
-Server=http://127.0.0.1:$port/update
+Server=http://127.0.0.1:$update_port/update
 Product=myapp
 Platform=win-x64
 Language=en

@@ -35,3 +35,14 @@ start_xvfb() {
     wait_for 20 numbered || { kill "$xvfb_pid" 2>/dev/null; return 1; }
     export DISPLAY=:$(cat "$display_file")
 }
+
+# Starts updateserver ($1) for the release config $2, its output in $3; its pid in server_pid and
+# its update port in update_port. Fails when it does not listen within 30 s.
+start_update_server() {
+    local program=$1 config=$2 log=$3
+    "$program" --config "$config" >"$log" 2>&1 &
+    server_pid=$!
+    listening() { grep -q 'listening update-port=' "$log"; }
+    wait_for 30 listening || return 1
+    update_port=$(sed -n 's/.*listening update-port=\([0-9]*\).*/\1/p' "$log")
+}
