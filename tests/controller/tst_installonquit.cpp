@@ -203,6 +203,7 @@ private slots:
     void meteredConnectionDownloadsNothingOnItsOwn()
     {
         ConnectionCost::watch();
+        QVERIFY(NetworkManagerStandIn::awaitSubscriptions());
         QVERIFY(m_networkManager.setMetered(1));
         QTRY_VERIFY(ConnectionCost::isMetered());
         const LogCapture log;

@@ -1,5 +1,7 @@
 #include "networkmanagerstandin.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 
 NetworkManagerStandIn::~NetworkManagerStandIn()
@@ -29,6 +31,14 @@ bool NetworkManagerStandIn::setMetered(unsigned metered)
     m_process.write("metered " + value + '\n');
     QByteArray answer;
     return readLine("metered ", &answer) && answer == value;
+}
+
+bool NetworkManagerStandIn::awaitSubscriptions()
+{
+    // The bus handles one connection's messages in order: the answer to this call comes after it
+    // has taken every subscription sent before it on the shared system-bus connection.
+    const QDBusConnectionInterface *bus = QDBusConnection::systemBus().interface();
+    return bus && bus->isServiceRegistered(QStringLiteral("org.freedesktop.NetworkManager"));
 }
 
 bool NetworkManagerStandIn::readLine(const QByteArray &prefix, QByteArray *rest)

@@ -18,6 +18,11 @@ public:
     bool setMetered(unsigned metered);
     QString address() const { return m_address; }
 
+    // Returns once this process's subscriptions to the system bus have reached it. Qt subscribes
+    // to NetworkManager's changes without waiting for the bus, so a change sent in between is
+    // lost: call this after Qt's network information has loaded and before the first change.
+    static bool awaitSubscriptions();
+
 private:
     bool readLine(const QByteArray &prefix, QByteArray *rest);
 

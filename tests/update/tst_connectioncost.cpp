@@ -26,6 +26,7 @@ private slots:
     void readsNetworkManager()
     {
         QCOMPARE(ConnectionCost::backendName(), QStringLiteral("networkmanager"));
+        QVERIFY(NetworkManagerStandIn::awaitSubscriptions());
         // Qt 6.4.2 reads the start value from the primary connection's device, but cannot
         // convert that connection's "Devices" list and never asks the device: it starts at
         // "unknown". Only NetworkManager's later changes reach it (below).
@@ -38,10 +39,13 @@ private slots:
     {
         QTest::addColumn<unsigned>("value");
         QTest::addColumn<bool>("metered");
-        QTest::newRow("no") << 2u << false;
+        // The first change must show: Qt holds back what arrives before its event loop first
+        // runs and can hand that over after a later change, so a hidden first change could
+        // overwrite the second. Once one change has shown, they come in order.
         QTest::newRow("guessed yes") << 3u << true;
-        QTest::newRow("guessed no") << 4u << false;
+        QTest::newRow("no") << 2u << false;
         QTest::newRow("yes") << 1u << true;
+        QTest::newRow("guessed no") << 4u << false;
         QTest::newRow("unknown") << 0u << false;
     }
 
