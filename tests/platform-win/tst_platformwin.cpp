@@ -309,6 +309,11 @@ void checkWaiting()
     check(outcome.started && !outcome.finished && outcome.id > 0,
           "time-out returns while the process runs", outcomeText(outcome));
     check(!Platform::waitForProcessEnd(outcome.id, 0), "running process id not ended");
+    // What the updater compares with the host's path before it trusts its parent's id.
+    const std::string running = Platform::processExecutable(outcome.id);
+    check(_wcsicmp(toWide(running).c_str(), toWide(ownPath()).c_str()) == 0,
+          "running process names its program", running);
+    check(Platform::processExecutable(0).empty(), "no process names no program");
     SetEvent(release);
     check(Platform::waitForProcessEnd(outcome.id, -1), "process id ends once released");
     check(Platform::waitForProcessEnd(outcome.id, 0), "ended process id counts as ended");
