@@ -1,6 +1,7 @@
 #include "minisignfixture.h"
 #include "servicefolder.h"
 #include "testfiles.h"
+#include "testprocesses.h"
 #include "update/updatemanager.h"
 #include "updateserverprocess.h"
 
@@ -39,33 +40,9 @@ QString checkQuery(const QString &pid, const QString &version)
 // until only the configured number is left, a check may still get the manifest before the reload.
 int nginxWorkers(qint64 serverPid)
 {
-    QHash<qint64, qint64> parents;
-    QHash<qint64, QByteArray> titles;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold spaces, so read after its ")".
-        const QByteArray fields = stat.readAll();
-        const QList<QByteArray> rest = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() < 2)
-            continue;
-        parents.insert(pid, rest.at(1).toLongLong());
-        titles.insert(pid, cmdline.readAll());
-    }
     int workers = 0;
-    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-        const qint64 master = it.value();
-        if (titles.value(it.key()).startsWith("nginx: worker process")
-            && parents.value(master) == serverPid)
-            ++workers;
-    }
+    for (const qint64 master : childProcesses(serverPid, "nginx: master process"))
+        workers += childProcesses(master, "nginx: worker process").size();
     return workers;
 }
 
