@@ -255,6 +255,17 @@ private slots:
                                  << "is empty";
         QTest::newRow("the empty file's digest") << "empty digest"
                                                  << "is empty";
+        // The updater separates the comment's words by ASCII white space only.
+        QTest::newRow("words split by a non-breaking space")
+            << "comment:file:Setup.exe\u00a0version:1.5"
+            << "it separates words by U+00A0";
+        QTest::newRow("words split by an ideographic space")
+            << "comment:file:Setup.exe\u3000version:1.5"
+            << "it separates words by U+3000";
+        QTest::newRow("saved name over 255 bytes with the version")
+            << "launch" << "is 257 bytes long";
+        QTest::newRow("answer over 1 MiB with the notes of the release before")
+            << "history" << "over the updater's limit of 1048576";
     }
 
     // One line on standard error, exit code 1, and the manifest as it was.
@@ -265,7 +276,29 @@ private slots:
         QString version = QStringLiteral("1.5");
         QStringList options;
         QString file;
-        if (kind == "unsigned") {
+        QString releases = m_releases;
+        if (kind.startsWith("comment:")) {
+            file = package(version);
+            m_keys.sign("vendor", file, kind.mid(8));
+        } else if (kind == "launch") {
+            // Signed for that name: only its length is wrong.
+            const QString launch = QString(250, u'L') + ".exe";
+            file = package(version);
+            m_keys.sign("vendor", file, "file:" + launch + " version:" + version);
+            options << "--launch" << launch;
+        } else if (kind == "history") {
+            // 600 kB of notes each: either release alone fits, both in one answer do not.
+            const QString notes = path("notes.txt");
+            QVERIFY(writeFile(notes, QByteArray(600 * 1024, 'n')));
+            releases = path("history/releases");
+            QVERIFY(QDir().mkpath(releases));
+            QCOMPARE(m_folder.publish({ "--product", "acme", "--platform", "win-x64", "--version",
+                                        "1.0", "--notes", "en=" + notes, package("1.0", {}) },
+                                      nullptr, nullptr, releases),
+                     0);
+            options << "--notes" << "de=" + notes;
+            file = package(version, {});
+        } else if (kind == "unsigned") {
             file = package(version, {});
         } else if (kind == "other key") {
             file = package(version, "other");
@@ -284,16 +317,16 @@ private slots:
             options << "--md5"
                     << "d41d8cd98f00b204e9800998ecf8427e";
         }
-        const QByteArray before = readFile(m_releases + "/manifest.json");
+        const QByteArray before = readFile(releases + "/manifest.json");
         QString said;
         QCOMPARE(m_folder.publish(QStringList { "--product", "acme", "--platform", "win-x64",
                                                 "--version", version }
                                       + options + QStringList { file },
-                                  &said),
+                                  &said, nullptr, releases),
                  1);
         QVERIFY2(said.contains(reason), qPrintable(said));
         QCOMPARE(said.trimmed().count('\n'), 0);
-        QCOMPARE(readFile(m_releases + "/manifest.json"), before);
+        QCOMPARE(readFile(releases + "/manifest.json"), before);
     }
 
     // An older version only with --allow-older, and publish says what the field will do.
