@@ -151,7 +151,7 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     m_updateManager.strServerAddr = text("strServerAddr");
     m_updateManager.history = flag("history");
     m_updateManager.channel = text("channel");
-    m_updateManager.rolloutBucket = UpdateManager::storedRolloutBucket(m_settings);
+    m_updateManager.takeRolloutBucket(m_settings);
     m_isMandatoryCheck = flag("isMandatoryCheck");
     m_isIntervalCheck = flag("isIntervalCheck");
     m_isDirectInstallation = flag("isDirectInstallation");

@@ -212,6 +212,7 @@ private:
         manager.strPid = QStringLiteral("acme");
         manager.strPlatForm = QStringLiteral("win-x64");
         manager.strVersion = installed;
+        manager.releaseControlConfigured = true; // as the vendor guide's Updater.ini sets it
         manager.rolloutBucket = bucket;
         manager.channel = channel;
         QSignalSpy info(&manager, &UpdateManager::updateInfo);
