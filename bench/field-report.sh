@@ -9,8 +9,9 @@
 # The log is what nginx-config --access-log writes for 20,000 installations (Windows and Linux,
 # two channels, the rollout buckets, some reporting install outcomes) checking over 14 days,
 # their downloads, checks from versions never published and a few lines no entry (cut short, not
-# JSON). Prints lines per second (target: at least 200,000 on one core), the peak memory (target:
-# under 100 MiB at 2,000,000 lines, and flat in the length) and the ratios to the peers.
+# JSON). Prints lines per CPU second (target: at least 200,000 on one core; the report is pinned to
+# one), the peak memory (target: under 100 MiB at 2,000,000 lines, and flat in the length) and the
+# ratios of CPU time to the peers'; wc's time is counted as at least 5 ms.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,12 +27,14 @@ work=$(mktemp -d /tmp/bench-field-report.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # The releases: Windows 1.0 to 1.3 (1.3 rolling out to 30 %, 1.4 on beta), Linux 1.0 to 1.2.
-head -c 4096 /dev/urandom >"$work/Setup.exe"
-publish() { # platform version [options]
+publish() { # platform version [options]: a package of its own for each
     local platform=$1 version=$2
     shift 2
+    mkdir -p "$work/$platform-$version"
+    head -c 4096 /dev/urandom >"$work/$platform-$version/Setup.exe"
     /usr/bin/python3 server/publish --product bench --platform "$platform" --version "$version" \
-        --notes-text en="Notes of $version" "$@" "$work/releases" "$work/Setup.exe" >/dev/null
+        --notes-text en="Notes of $version" "$@" "$work/releases" \
+        "$work/$platform-$version/Setup.exe" >/dev/null
 }
 for v in 1.0 1.1 1.2; do publish win-x64 $v; publish linux-x64 $v; done
 publish win-x64 1.3 --rollout 30
@@ -87,37 +90,37 @@ with open(path, 'w') as out:
 PY
 }
 
-seconds() { # command...: the wall-clock seconds it took, its output dropped
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+cpu() { # output file, command...: runs it, its output dropped; writes "<cpu s> <peak KiB>"
+    local out=$1
+    shift
+    /usr/bin/time -f '%U %S %M' -o "$out.raw" "$@" >/dev/null
+    awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$out.raw" >"$out"
 }
 
-printf '%10s %10s %12s %10s %10s %10s %12s\n' lines 'report s' 'lines/s' 'peak MiB' \
-    'wc -l s' 'loop s' 'report/loop'
+# CPU seconds (user + system) rather than wall-clock ones: the machine may be shared, and a
+# report waiting for a core is not slower. Ratios are of CPU seconds too.
+printf '%10s %9s %11s %9s %9s %9s %11s %11s\n' lines 'report s' 'lines/s' 'peak MiB' \
+    'wc -l s' 'loop s' 'report/wc' 'report/loop'
 for lines in $sizes; do
     log=$work/access-$lines.log
     generate "$lines" "$log"
     cat "$log" >/dev/null  # all three read it from the page cache
-    wc_s=$(seconds wc -l "$log")
-    loop_s=$(seconds /usr/bin/python3 -c '
+    cpu "$work/wc.t" wc -l "$log"
+    cpu "$work/loop.t" /usr/bin/python3 -c '
 import sys
 n = 0
 with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
     for line in f:
-        n += 1' "$log")
+        n += 1' "$log"
     rm -rf "$work/report"
-    start=$(date +%s.%N)
-    /usr/bin/time -f '%M' -o "$work/rss" taskset -c 0 server/field-report --product bench \
-        --releases "$work/releases" --out "$work/report" "$log" >/dev/null
-    end=$(date +%s.%N)
-    report_s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-    peak=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/rss")
-    printf '%10d %10s %12.0f %10s %10s %10s %12.1f\n' "$lines" "$report_s" \
-        "$(awk -v n="$lines" -v s="$report_s" 'BEGIN { print n / s }')" "$peak" "$wc_s" \
-        "$loop_s" "$(awk -v r="$report_s" -v l="$loop_s" 'BEGIN { print r / l }')"
+    cpu "$work/report.t" taskset -c 0 server/field-report --product bench \
+        --releases "$work/releases" --out "$work/report" "$log"
+    read -r report_s peak <"$work/report.t"
+    read -r wc_s _ <"$work/wc.t"
+    read -r loop_s _ <"$work/loop.t"
+    awk -v n="$lines" -v r="$report_s" -v p="$peak" -v w="$wc_s" -v l="$loop_s" 'BEGIN {
+        printf "%10d %9.2f %11.0f %9.1f %9.2f %9.2f %11.1f %11.1f\n", n, r, n / r, p / 1024, w, l,
+            r / (w > 0.005 ? w : 0.005), r / l }'
     rm -f "$log"
 done
 echo "targets: at least 200000 lines/s; peak under 100 MiB at 2,000,000 lines, flat in the length"

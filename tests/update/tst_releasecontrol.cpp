@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -113,6 +114,7 @@ public:
     }
 
     void reload() { ::kill(pid_t(m_process.processId()), SIGHUP); }
+    qint64 processId() const { return m_process.processId(); }
     quint16 port() const { return m_port; }
 
     QNetworkReply *get(QNetworkAccessManager &network, const QString &path,
@@ -150,6 +152,8 @@ private:
     MinisignFixture m_keys { m_folder.path() };
     UpdateServerProcess m_server { UpdateServerProcess::Errors::Kept };
     int m_workers = 0; // how many nginx runs outside a reload
+    std::unique_ptr<BareNginx> m_guardNginx; // the service rolloutGuard's rows share
+    QNetworkAccessManager m_network;
 
     QString path(const QString &name) const { return m_folder.path(name); }
 
@@ -183,6 +187,17 @@ private:
         if (report.exitCode() != 0)
             qWarning().noquote() << "field-report:" << *said;
         return report.exitCode();
+    }
+
+    // What one check of the product "guard" from 1.0 in bucket was offered ("" for nothing);
+    // extra is added to its query.
+    static QString guardOffer(const BareNginx &nginx, QNetworkAccessManager &network, int bucket,
+                              const QString &extra = {})
+    {
+        QScopedPointer<QNetworkReply> reply(nginx.get(
+            network,
+            checkQuery("guard", "1.0") + QStringLiteral("&bucket=%1").arg(bucket) + extra));
+        return QJsonDocument::fromJson(reply->readAll()).object().value("Version").toString();
     }
 
     int publishRelease(const QString &version, const QStringList &options = {})
@@ -294,10 +309,11 @@ private slots:
         QTest::newRow("words split by an ideographic space")
             << "comment:file:Setup.exe\u3000version:1.5"
             << "it separates words by U+3000";
-        QTest::newRow("saved name over 255 bytes with the version")
-            << "launch" << "is 257 bytes long";
+        QTest::newRow("saved name over 255 bytes with the version") << "launch"
+                                                                    << "is 257 bytes long";
         QTest::newRow("answer over 1 MiB with the notes of the release before")
-            << "history" << "over the updater's limit of 1048576";
+            << "history"
+            << "over the updater's limit of 1048576";
     }
 
     // One line on standard error, exit code 1, and the manifest as it was.
@@ -328,7 +344,8 @@ private slots:
                                         "1.0", "--notes", "en=" + notes, package("1.0", {}) },
                                       nullptr, nullptr, releases),
                      0);
-            options << "--notes" << "de=" + notes;
+            options << "--notes"
+                    << "de=" + notes;
             file = package(version, {});
         } else if (kind == "unsigned") {
             file = package(version, {});
@@ -789,7 +806,8 @@ private slots:
             "Answers: 1.1 offered 4, no update 19",
             "  win-x64                  stable   1.0          71.4% / 91.3%",
             "  1.1          win-x64    stable   rolling out to 40%, critical; on it: 42.9% of "
-            "its platform and channel's checks on " + today(),
+            "its platform and channel's checks on "
+                + today(),
             "  1.0          win-x64    stable   live",
             "  1.1          win-x64          2 / 2",
             "  1.0          win-x64          1 / 0",
@@ -799,13 +817,114 @@ private slots:
         for (const QString &text : expected)
             QVERIFY2(summary.contains(text + "\n"), qPrintable(text + "\nnot in:\n" + summary));
         // nginx's start-up requests are in the log too: the lines read are not a fixed count.
-        QVERIFY2(summary.contains(QRegularExpression(
-                     "\nSkipped 1 of [0-9]+ log line\\(s\\): 1: not JSON\n")),
+        QVERIFY2(summary.contains(
+                     QRegularExpression("\nSkipped 1 of [0-9]+ log line\\(s\\): 1: not JSON\n")),
                  qPrintable(summary));
         QVERIFY(summary.startsWith("Field report for field, 2026-01-01 to "));
         for (const char *file : { "index.html", "checks.png", "newest.png", "offers.png",
                                   "downloads.png", "installs.png" })
             QVERIFY2(QFileInfo(folder + "/report/" + file).size() > 1000, file);
+    }
+
+    void rolloutGuard_data()
+    {
+        QTest::addColumn<QString>("failedAbove");
+        QTest::addColumn<QString>("atLeast");
+        QTest::addColumn<bool>("paused");
+        // Reported: 3 failed, 1 did not start, 1 succeeded: 80 % of 5.
+        QTest::newRow("fewer reported than the minimum") << "50"
+                                                         << "6" << false;
+        QTest::newRow("failures not above the threshold") << "80"
+                                                          << "5" << false;
+        QTest::newRow("above the threshold with enough reported") << "50"
+                                                                  << "5" << true;
+    }
+
+    // A simulated field through the real service: the first buckets of a 10 % rollout are offered
+    // the release and report their installs with the next check; the guard pauses the release
+    // when their failures pass the vendor's threshold, says why, has nginx reload, and the next
+    // checks of the other buckets are not offered it. Resumed by the vendor, it is not paused
+    // again for the outcomes from before.
+    void rolloutGuard()
+    {
+        QFETCH(QString, failedAbove);
+        QFETCH(QString, atLeast);
+        QFETCH(bool, paused);
+        const QString folder = path("guard");
+        const QString releases = folder + "/releases";
+        const QString log = folder + "/access.log";
+        if (!m_guardNginx) {
+            QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, worldReadableFolder));
+            const QStringList guard { "--product", "guard", "--platform", "win-x64" };
+            QCOMPARE(
+                m_folder.publish(guard + QStringList { "--version", "1.0", package("1.0", {}) },
+                                 nullptr, nullptr, releases),
+                0);
+            QCOMPARE(m_folder.publish(guard
+                                          + QStringList { "--version", "1.1", "--rollout", "10",
+                                                          package("1.1", {}) },
+                                      nullptr, nullptr, releases),
+                     0);
+            m_guardNginx.reset(new BareNginx);
+            m_network.setProxy(QNetworkProxy::NoProxy);
+            QCOMPARE(m_guardNginx->start(folder,
+                                         { "--releases", releases, "--base-url",
+                                           "http://updates.example/", "--access-log", log }),
+                     QString());
+            for (int bucket = 0; bucket < 5; ++bucket)
+                QCOMPARE(guardOffer(*m_guardNginx, m_network, bucket), QStringLiteral("1.1"));
+            const char *results[]
+                = { "failed", "failed", "failed", "hostDidNotStart", "succeeded" };
+            for (int bucket = 0; bucket < 5; ++bucket)
+                guardOffer(*m_guardNginx, m_network, bucket,
+                           outcome(results[bucket], bucket < 3 ? "exitCode" : "", "3"));
+        }
+        const QByteArray before = readFile(releases + "/manifest.json");
+        QProcess guard;
+        guard.start(QStringLiteral(UPDATER_SERVICE_DIR "/rollout-guard"),
+                    { "--releases", releases, "--failed-above", failedAbove, "--at-least", atLeast,
+                      "--reload", QStringLiteral("kill -HUP %1").arg(m_guardNginx->processId()),
+                      log });
+        QVERIFY(guard.waitForFinished(60000));
+        const QString said = QString::fromUtf8(guard.readAllStandardOutput());
+        QVERIFY2(guard.exitCode() == 0, qPrintable(said + guard.readAllStandardError()));
+        QVERIFY2(said.contains("guard 1.1 for win-x64 (rolling out to 10%): 4 of 5 reported "
+                               "install(s) failed or did not start (80.0%)"),
+                 qPrintable(said));
+        if (!paused) {
+            QCOMPARE(readFile(releases + "/manifest.json"), before);
+            QCOMPARE(guardOffer(*m_guardNginx, m_network, 7), QStringLiteral("1.1"));
+            return;
+        }
+        QVERIFY2(said.contains("PAUSED guard 1.1"), qPrintable(said));
+        // From the reload on, no bucket is offered 1.1, the ones inside the rollout included.
+        QVERIFY(QTest::qWaitFor([&] { return guardOffer(*m_guardNginx, m_network, 5).isEmpty(); },
+                                20000));
+        for (int bucket = 6; bucket < 10; ++bucket)
+            QCOMPARE(guardOffer(*m_guardNginx, m_network, bucket), QString());
+        QString listed;
+        QCOMPARE(m_folder.publish({ "--list" }, nullptr, &listed, releases), 0);
+        QVERIFY2(listed.contains(QRegularExpression(
+                     "\n  version +type +channel +state +critical +signature +date\n")),
+                 qPrintable(listed));
+        QVERIFY2(listed.contains("paused (0%)") && listed.contains("paused by rollout-guard at ")
+                     && listed.contains("4 of 5 reported install(s) failed or did not start"),
+                 qPrintable(listed));
+
+        // Resumed: the failures from before no longer count.
+        QCOMPARE(m_folder.publish({ "--product", "guard", "--platform", "win-x64", "--version",
+                                    "1.1", "--rollout", "10" },
+                                  nullptr, nullptr, releases),
+                 0);
+        const QByteArray resumed = readFile(releases + "/manifest.json");
+        QVERIFY(!resumed.contains("paused by rollout-guard"));
+        guard.start(
+            QStringLiteral(UPDATER_SERVICE_DIR "/rollout-guard"),
+            { "--releases", releases, "--failed-above", failedAbove, "--at-least", atLeast, log });
+        QVERIFY(guard.waitForFinished(60000));
+        QCOMPARE(guard.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(guard.readAllStandardOutput()).contains("0 of 0 reported"));
+        QCOMPARE(readFile(releases + "/manifest.json"), resumed);
     }
 
     void fieldReportSkipsWhatIsNoEntry_data()
@@ -827,19 +946,19 @@ private slots:
         QTest::newRow("an installed version of 4,400 digits")
             << check.arg(checkQuery("field", QString(4400, u'9')).mid(8)) << "plain"
             << "  installed other              1   50.0%";
-        QTest::newRow("args a number") << QString(check).replace("\"%1\"", "5") << "plain"
-                                       << wrongType;
-        QTest::newRow("offered a list")
-            << check.arg(checkQuery("field", "1.0").mid(8)).replace("\"offered\":\"\"",
-                                                                    "\"offered\":[\"x\"]")
-            << "plain" << wrongType;
-        QTest::newRow("sent a text") << package.arg("\"10\"", "\"bytes 0-9/10\"") << "plain"
-                                     << wrongType;
+        QTest::newRow("args a number")
+            << QString(check).replace("\"%1\"", "5") << "plain" << wrongType;
+        QTest::newRow("offered a list") << check.arg(checkQuery("field", "1.0").mid(8))
+                                               .replace("\"offered\":\"\"", "\"offered\":[\"x\"]")
+                                        << "plain" << wrongType;
+        QTest::newRow("sent a text")
+            << package.arg("\"10\"", "\"bytes 0-9/10\"") << "plain" << wrongType;
         QTest::newRow("range null") << package.arg("10", "null") << "plain" << wrongType;
         QTest::newRow("an outcome code a text")
             << check.arg(checkQuery("field", "1.0").mid(8))
-                   .replace("}", ",\"outcome\":{\"result\":\"failed\",\"reason\":\"\",\"code\":"
-                                 "\"3\",\"from\":\"1.0\",\"to\":\"1.1\",\"road\":\"\"}}")
+                   .replace("}",
+                            ",\"outcome\":{\"result\":\"failed\",\"reason\":\"\",\"code\":"
+                            "\"3\",\"from\":\"1.0\",\"to\":\"1.1\",\"road\":\"\"}}")
             << "plain" << wrongType;
         QTest::newRow("compressed") << check.arg(checkQuery("field", "1.1").mid(8)) << "gz"
                                     << "Checks: 2 on 1 day(s)";
@@ -859,8 +978,8 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString releases = folder + "/releases";
         if (!QFile::exists(releases + "/manifest.json"))
-            QCOMPARE(m_folder.publish({ "--product", "field", "--platform", "win-x64",
-                                        "--version", "1.1", package("1.1", {}) },
+            QCOMPARE(m_folder.publish({ "--product", "field", "--platform", "win-x64", "--version",
+                                        "1.1", package("1.1", {}) },
                                       nullptr, nullptr, releases),
                      0);
         QString log = folder + "/access.log";
@@ -897,7 +1016,8 @@ private slots:
                                           << "may be changed by others";
         QTest::newRow("another user's") << "other user"
                                         << "belongs to another user";
-        QTest::newRow("a link planted in it is replaced") << "planted" << "";
+        QTest::newRow("a link planted in it is replaced") << "planted"
+                                                          << "";
     }
 
     // A folder whose owner could plant links in it is refused; a link at a file's name is
