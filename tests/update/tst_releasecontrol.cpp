@@ -812,7 +812,7 @@ private slots:
             "  1.1          win-x64          2 / 2",
             "  1.0          win-x64          1 / 0",
             "  1.0          linux-x64        0 / 0",
-            "  1.1          win-x64                      1 / 1 / 1   failed: exitCode 1",
+            "  1.1          win-x64                  stable       1 / 1 / 1   failed: exitCode 1",
         };
         for (const QString &text : expected)
             QVERIFY2(summary.contains(text + "\n"), qPrintable(text + "\nnot in:\n" + summary));
