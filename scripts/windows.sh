@@ -85,19 +85,27 @@ copy_dlls() {
     done
 }
 
-# Qt's plug-ins (the Windows platform, the widget style, image formats, TLS, input) in the layout
-# Qt finds beside the executable, and the QML modules the dialogs import (QtQuick with Controls,
-# Templates, Layouts and Window, and QtQml under them), with their own DLLs.
+# Qt's plug-ins and the QML modules the dialogs use, in the layout Qt finds beside the executable,
+# with their own DLLs. Left out is what no dialog and no update loads, as
+# scripts/windows-loader-trace.sh shows under wine: the touch input plug-in, the certificate-only
+# TLS back end (Schannel serves), the Layouts, Shapes and Window modules, the optional plug-ins of
+# QtQml, QtQml.Models and QtQuick (their types come with the libraries), and the Fusion, Windows and
+# native control styles and the Basic style's own helpers (the dialogs draw their own controls and
+# ask for the Basic style).
 copy_qt_plugins() {
     local folder=$1 plugin
-    mkdir -p "$folder/platforms"
+    mkdir -p "$folder/platforms" "$folder/tls"
     cp "$qt/plugins/platforms/qwindows.dll" "$folder/platforms/"
-    for plugin in styles imageformats tls generic; do
+    cp "$qt/plugins/tls/qschannelbackend.dll" "$folder/tls/"
+    for plugin in styles imageformats; do
         cp -r "$qt/plugins/$plugin" "$folder/"
     done
     mkdir -p "$folder/qml"
     cp -r "$qt/qml/QtQml" "$qt/qml/QtQuick" "$folder/qml/"
-    rm -rf "$folder/qml/QtQuick/tooling"
+    rm -rf "$folder/qml/QtQuick/"{tooling,Layouts,Shapes,Window,NativeStyle} \
+           "$folder/qml/QtQuick/Controls/"{Fusion,Windows,Basic/impl} \
+           "$folder/qml/QtQml/qmlplugin.dll" "$folder/qml/QtQml/Models/modelsplugin.dll" \
+           "$folder/qml/QtQuick/qtquick2plugin.dll"
     find "$folder/qml" -name '*.qmltypes' -delete
     find "$folder" -mindepth 2 -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} \;
     copy_dlls "$folder" $(find "$folder" -mindepth 2 -name '*.dll')
