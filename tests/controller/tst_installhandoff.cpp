@@ -290,10 +290,6 @@ private slots:
 
         QTest::newRow("missing, in a folder open to everyone") << "parent 0777"
                                                                << "others may write to it";
-        QTest::newRow("a link to a folder of ours") << "link"
-                                                    << "symbolic link";
-        QTest::newRow("below a link to a folder of ours") << "below link"
-                                                          << "symbolic link";
         if (geteuid() != 0)
             return;
         QTest::newRow("made by another user first") << "nobody"
@@ -315,13 +311,7 @@ private slots:
         const QByteArray targetName = QFile::encodeName(target);
         if (planted.startsWith(QLatin1String("parent")))
             QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0777), 0);
-        else if (planted.contains(QLatin1String("link"))) {
-            QVERIFY(QDir().mkpath(base + QStringLiteral("/real/copy")));
-            QVERIFY(QFile::link(base + QStringLiteral("/real"), base + QStringLiteral("/link")));
-            target = base
-                + (planted == QLatin1String("link") ? QStringLiteral("/link")
-                                                    : QStringLiteral("/link/copy"));
-        } else {
+        else {
             QVERIFY(QDir().mkdir(target));
             const bool foreign = planted == QLatin1String("nobody");
             QCOMPARE(::chmod(targetName.constData(), foreign ? 0777 : planted.toUInt(nullptr, 8)),
@@ -334,6 +324,77 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The launcher folder is not copied"));
         QCOMPARE(InstallHandoff::getInstallatePath(source, target), QString());
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("/SetupRunner.exe")));
+    }
+
+    void linksToTheCopyFolder_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QString>("problem");
+        // Links are "name>text", or "name>text>nobody" for one of that user's. Beside them: real
+        // (ours, 0700), open (0777), sticky (1777) and theirs (nobody's, when run as root).
+        QTest::newRow("a link to a folder of ours")
+            << "link" << QStringList { "link>real" } << QString();
+        QTest::newRow("missing, below an absolute link to a folder of ours")
+            << "link/copy" << QStringList { "link>/real" } << QString();
+        QTest::newRow("below a link to a link to a folder of ours")
+            << "outer/copy" << QStringList { "outer>inner", "inner>real" } << QString();
+        QTest::newRow("a link in a folder open to everyone")
+            << "open/link" << QStringList { "open/link>/real" } << "others may write to it";
+        QTest::newRow("a link to a folder open to everyone")
+            << "link" << QStringList { "link>open" } << "others may write to it";
+        QTest::newRow("a link to a folder of ours in a folder open to everyone")
+            << "link" << QStringList { "link>open/inner" } << "others may write to it";
+        QTest::newRow("a link stepping up")
+            << "link" << QStringList { "link>real/../real" } << "steps up";
+        QTest::newRow("a loop of links")
+            << "one/copy" << QStringList { "one>two", "two>one" } << "a loop?";
+        if (geteuid() != 0)
+            return;
+        QTest::newRow("another user's link in a sticky folder")
+            << "sticky/link" << QStringList { "sticky/link>/real>nobody" }
+            << "symbolic link of user 65534";
+        QTest::newRow("a link to another user's folder")
+            << "link/copy" << QStringList { "link>theirs" } << "belongs to user 65534";
+    }
+
+    // A link on the way to the copy folder (a /home that is a link) is followed when nobody else
+    // can change it, and where it leads is checked as the rest of the chain.
+    void linksToTheCopyFolder()
+    {
+        QFETCH(QString, target);
+        QFETCH(QStringList, links);
+        QFETCH(QString, problem);
+        const QString source = makeLauncherSource();
+        const QString base = tmp(QStringLiteral("links/%1").arg(QTest::currentDataTag()));
+        const auto at = [&base](const QString &name) {
+            return QFile::encodeName(base + u'/' + name);
+        };
+        for (const char *folder : { "real", "open/inner", "sticky", "theirs" })
+            QVERIFY(QDir().mkpath(base + u'/' + QLatin1String(folder)));
+        QCOMPARE(::chmod(at(QStringLiteral("real")).constData(), 0700), 0);
+        QCOMPARE(::chmod(at(QStringLiteral("open")).constData(), 0777), 0);
+        QCOMPARE(::chmod(at(QStringLiteral("sticky")).constData(), 01777), 0);
+        if (geteuid() == 0)
+            QCOMPARE(::chown(at(QStringLiteral("theirs")).constData(), 65534, 65534), 0);
+        for (const QString &link : links) {
+            const QStringList parts = link.split(u'>');
+            const QString text = parts[1].startsWith(u'/') ? base + parts[1] : parts[1];
+            QCOMPARE(::symlink(QFile::encodeName(text).constData(), at(parts[0]).constData()), 0);
+            if (parts.size() > 2)
+                QCOMPARE(::lchown(at(parts[0]).constData(), 65534, 65534), 0);
+        }
+
+        const QString copy = base + u'/' + target;
+        const QString found = InstallHandoff::prepareCopyFolder(copy);
+        if (!problem.isEmpty()) {
+            QVERIFY2(found.contains(problem), qPrintable(found));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("The launcher folder is not copied"));
+        }
+        QCOMPARE(InstallHandoff::getInstallatePath(source, copy),
+                 problem.isEmpty() ? copy : QString());
+        QCOMPARE(QFileInfo::exists(copy + QStringLiteral("/SetupRunner.exe")), problem.isEmpty());
     }
 
     void launcherArguments_data()
