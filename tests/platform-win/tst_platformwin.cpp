@@ -382,6 +382,27 @@ void checkFolderChain(Workspace &workspace, const std::string &file)
     const std::string missing = Platform::folderChainProblem(workspace.folder + "\\none");
     check(missing.find("cannot be examined") != std::string::npos, "missing folder refused",
           missing);
+
+    // A link on the way (a relocated profile folder) is followed, and where it leads checked.
+    const std::string real = workspace.path("real");
+    CreateDirectoryW(toWide(real).c_str(), nullptr);
+    const std::string link = workspace.path("link");
+    const std::string linkToFile = workspace.path("link to a file");
+    CreateSymbolicLinkW(toWide(link).c_str(), toWide(real).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+    CreateSymbolicLinkW(toWide(linkToFile).c_str(), toWide(file).c_str(),
+                        SYMBOLIC_LINK_FLAG_DIRECTORY);
+    // Wine 8 answers success without making the link.
+    if (GetFileAttributesW(toWide(link).c_str()) == INVALID_FILE_ATTRIBUTES
+        || GetFileAttributesW(toWide(linkToFile).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        std::printf("SKIP: links cannot be made here, so none is followed\n");
+        return;
+    }
+    const std::string followed = Platform::folderChainProblem(link);
+    check(followed.empty(), "link to a folder followed", followed);
+    const std::string toFile = Platform::folderChainProblem(linkToFile);
+    check(toFile.find("link or junction to") != std::string::npos
+              && toFile.find("not a folder") != std::string::npos,
+          "link to a file refused", toFile);
 }
 
 void checkParentProcessId(Workspace &workspace)
