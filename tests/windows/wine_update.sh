@@ -19,6 +19,9 @@ work=$(mktemp -d /tmp/wine-update-test.XXXXXX)
 host=$work/host
 started=()
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+# Wine keeps its server's folder (wine-XXXXXX) in TMPDIR: here, so it goes with the run.
+export TMPDIR=$work/temp
+mkdir "$TMPDIR"
 # No prompts to install wine's .NET or HTML engines; a crash ends the program instead of waiting
 # in wine's debugger.
 export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
