@@ -22,7 +22,7 @@ elif [[ -d $windows_qt ]]; then
 else
     skipped="test: NO WINDOWS BUILD: there is no $windows_qt/qt-6.4.2-mingw-w64.tar.xz, so the\
  Windows build and its wine tests are skipped (scripts/build-qt-windows.sh makes that Qt; see\
- docs/windows.md)"
+ docs/shipping.md)"
     echo "$skipped"
     trap 'echo "$skipped"' EXIT
     windows=(-DUPDATER_WINDOWS_BUILD=)

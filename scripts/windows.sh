@@ -19,7 +19,7 @@ shared=$(realpath -m "${1:-$source/../shared/windows}")
 tarball=$shared/qt-6.4.2-mingw-w64.tar.xz
 if [[ ! -f $tarball ]]; then
     echo "windows: no Qt for Windows at $tarball; make it with" \
-         "scripts/build-qt-windows.sh <sources folder> <work folder> (docs/windows.md says where" \
+         "scripts/build-qt-windows.sh <sources folder> <work folder> (docs/shipping.md says where" \
          "the sources come from), then run scripts/windows.sh <work folder>" >&2
     exit 1
 fi
