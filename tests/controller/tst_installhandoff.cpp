@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -142,8 +143,6 @@ private slots:
 
         const QString hostGiven = tmp(QStringLiteral("hostgiven"));
         const QString noParent = tmp(QStringLiteral("missing/parent/InstallerProcess"));
-        QTest::newRow("default: temp folder")
-            << true << QString() << WorkingFolder::path() + QStringLiteral("/InstallerProcess");
         QTest::newRow("host-given folder") << true << hostGiven << hostGiven;
         QTest::newRow("host-given folder beside the source")
             << true << tmp(QStringLiteral("app/InstallerCopy"))
@@ -277,6 +276,49 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(result).constData(), &info), 0);
         if (!existed && !dirPath.isEmpty())
             QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    }
+
+    // Without a host-given folder, every hand-off copies the launcher into a folder made for it
+    // under a random name: nothing planted where a copy went before (a library the launcher would
+    // load) is ever beside it. Copies older than a day go; a link among them is only removed.
+    void defaultCopyIsFresh()
+    {
+        const QString source = makeLauncherSource();
+        const QString folder = WorkingFolder::path();
+        const QString planted = QStringLiteral("/AUTHZ.dll");
+        for (const QString &name : { QStringLiteral("InstallerProcess"),
+                                     QStringLiteral("InstallerProcess-recent"),
+                                     QStringLiteral("InstallerProcess-old"),
+                                     QStringLiteral("elsewhere") }) {
+            QVERIFY(QDir().mkpath(folder + u'/' + name));
+            QVERIFY(writeFile(folder + u'/' + name + planted, "planted"));
+        }
+        QVERIFY(QFile::link(folder + QStringLiteral("/elsewhere"),
+                            folder + QStringLiteral("/InstallerProcess-oldlink")));
+        const qint64 twoDaysAgo = QDateTime::currentSecsSinceEpoch() - 2 * 24 * 3600;
+        const struct timeval old[2] = { { twoDaysAgo, 0 }, { twoDaysAgo, 0 } };
+        for (const char *name : { "/InstallerProcess-old", "/InstallerProcess-oldlink" })
+            QCOMPARE(::lutimes(QFile::encodeName(folder + QLatin1String(name)).constData(), old),
+                     0);
+
+        const QString first = InstallHandoff::getInstallatePath(source, QString());
+        const QString second = InstallHandoff::getInstallatePath(source, QString());
+        QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
+        const QRegularExpression fresh(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(folder) + QStringLiteral("/InstallerProcess-\\w{6}")));
+        for (const QString &copy : { first, second }) {
+            QVERIFY2(fresh.match(copy).hasMatch(), qPrintable(copy));
+            QStringList entries = QDir(copy).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            entries.sort();
+            QCOMPARE(entries, QStringList({ "SetupRunner.exe", "platforms" }));
+            struct stat info = {};
+            QCOMPARE(::lstat(QFile::encodeName(copy).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        }
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/InstallerProcess-old")));
+        QVERIFY(!QFileInfo(folder + QStringLiteral("/InstallerProcess-oldlink")).isSymLink());
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/elsewhere") + planted));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/InstallerProcess-recent") + planted));
     }
 
     void unsafeCopyFolderIsRefused_data()
