@@ -70,8 +70,9 @@ std::string folderChainProblem(const std::string &folder, bool stickyItself = fa
 // change, checked again on every call. POSIX: <temp>/Updater-<user id>, used while temp is safe
 // (folderChainProblem) and that folder is a real folder of this user's that nobody else may write
 // to, created with mode 0700 when missing; otherwise <fallback>/Updater-<user id> under the same
-// conditions, fallback being made (0700) when missing. Windows: temp itself, which is the user's
-// own. Empty when there is none; error says why, and also why temp was passed over.
+// conditions, fallback being made (0700) when missing. Windows: temp itself, while its owner is
+// this user (or, elevated, the Administrators group the process gives what it makes). Empty when
+// there is none; error says why, and also why temp was passed over.
 std::string workingFolder(const std::string &temp, const std::string &fallback, std::string *error);
 
 // Keeps libraries loaded by name to the program's own folder and the system's: never the current

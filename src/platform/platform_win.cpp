@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
@@ -179,10 +181,65 @@ ProcessOutcome runProcess(const std::string &program, const std::vector<std::str
     return outcome;
 }
 
+namespace {
+
+// The token's part given by kind (TokenUser, TokenOwner), in buffer; null when it cannot be read.
+void *tokenPart(HANDLE token, TOKEN_INFORMATION_CLASS kind, std::vector<char> *buffer)
+{
+    DWORD size = 0;
+    GetTokenInformation(token, kind, nullptr, 0, &size);
+    buffer->resize(size);
+    if (size == 0 || !GetTokenInformation(token, kind, buffer->data(), size, &size))
+        return nullptr;
+    return buffer->data();
+}
+
+// Why folder is not this user's own: its owner must be the user of this process, or the owner the
+// process gives what it makes (the Administrators group when it runs elevated). Empty when it is.
+std::string ownerProblem(const std::string &folder)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD read
+        = GetNamedSecurityInfoW(toWide(folder).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                &owner, nullptr, nullptr, nullptr, &descriptor);
+    if (read != ERROR_SUCCESS)
+        return "its owner cannot be read: error " + std::to_string(read);
+    HANDLE token = nullptr;
+    bool ours = false;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        std::vector<char> userBuffer, ownerBuffer;
+        const auto *user = static_cast<TOKEN_USER *>(tokenPart(token, TokenUser, &userBuffer));
+        const auto *given = static_cast<TOKEN_OWNER *>(tokenPart(token, TokenOwner, &ownerBuffer));
+        ours = (user && EqualSid(owner, user->User.Sid)) || (given && EqualSid(owner, given->Owner));
+        CloseHandle(token);
+    }
+    std::string problem;
+    if (!ours) {
+        LPWSTR text = nullptr;
+        problem = "it belongs to another user";
+        if (ConvertSidToStringSidW(owner, &text)) {
+            problem += " (" + fromWide(text) + ")";
+            LocalFree(text);
+        }
+    }
+    LocalFree(descriptor);
+    return problem;
+}
+
+} // namespace
+
 std::string workingFolder(const std::string &temp, const std::string &, std::string *error)
 {
-    if (temp.empty())
+    if (temp.empty()) {
         *error = "there is no temporary folder";
+        return {};
+    }
+    const std::string problem = ownerProblem(temp);
+    if (!problem.empty()) {
+        *error = "the temporary folder \"" + temp + "\" is not used: " + problem;
+        return {};
+    }
     return temp;
 }
 

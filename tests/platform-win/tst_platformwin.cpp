@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -405,6 +406,40 @@ void checkFolderChain(Workspace &workspace, const std::string &file)
           "link to a file refused", toFile);
 }
 
+// The launcher's copy goes into the temporary folder only while it is the user's own: one given
+// to another owner (here the system's account) is not used.
+void checkWorkingFolder(Workspace &workspace)
+{
+    std::string error;
+    const std::string own = Platform::workingFolder(workspace.folder, {}, &error);
+    check(own == workspace.folder && error.empty(), "own temporary folder used", error);
+
+    const std::string foreign = workspace.path("foreign");
+    CreateDirectoryW(toWide(foreign).c_str(), nullptr);
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID system = nullptr;
+    AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &system);
+    const DWORD given = SetNamedSecurityInfoW(toWide(foreign).data(), SE_FILE_OBJECT,
+                                              OWNER_SECURITY_INFORMATION, system, nullptr,
+                                              nullptr, nullptr);
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    GetNamedSecurityInfoW(toWide(foreign).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                          &owner, nullptr, nullptr, nullptr, &descriptor);
+    const bool kept = given == ERROR_SUCCESS && owner && EqualSid(owner, system);
+    LocalFree(descriptor);
+    FreeSid(system);
+    // Wine keeps a folder's owner only where the file system takes extended attributes.
+    if (!kept) {
+        std::printf("SKIP: no folder can be given to another owner here (error %lu)\n", given);
+        return;
+    }
+    error.clear();
+    const std::string passed = Platform::workingFolder(foreign, {}, &error);
+    check(passed.empty() && error.find("belongs to another user (S-1-5-18)") != std::string::npos,
+          "another owner's temporary folder not used", error);
+}
+
 void checkParentProcessId(Workspace &workspace)
 {
     const std::string output = workspace.path("parent.txt");
@@ -448,6 +483,7 @@ int runChecks()
     checkWaiting();
     checkPinnedFile(workspace, copy);
     checkFolderChain(workspace, copy);
+    checkWorkingFolder(workspace);
     checkParentProcessId(workspace);
     checkLibrarySearch();
     removeWorkspace(workspace);
