@@ -282,9 +282,9 @@ private slots:
                       { "LanchApplication", QString(300, 'a') },
                       { "DownloadURL", url } })
             << "refused";
-        QTest::newRow("FileSize 0")
+        QTest::newRow("FileSize 0: size unknown")
             << json({ { "NeedUpdate", 1 }, { "FileSize", 0 }, { "DownloadURL", url } })
-            << "refused";
+            << "offer";
         QTest::newRow("the empty file's digest")
             << json({ { "NeedUpdate", 1 },
                       { "MD5", "d41d8cd98f00b204e9800998ecf8427e" },
