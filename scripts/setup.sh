@@ -10,6 +10,8 @@ demo_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-tools-dev qt6-l10n-tools
     libsodium-dev
+    # the installer launcher: JSON (header-only, also for its Windows build) and the system's MD5
+    nlohmann-json3-dev libmd-dev
     # QML modules the views import at run time
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtqml-workerscript qml6-module-qtquick-window qml6-module-qtquick-layouts
