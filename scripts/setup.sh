@@ -40,6 +40,9 @@ other_packages=(
     # the Windows platform layer and the Windows build (scripts/windows.sh; posix threads, as the
     # Qt for Windows was built), cross-compiled and run under wine
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64
+    # libsodium's static library for the Windows launcher, from Debian's source when the Qt for
+    # Windows has none (scripts/windows.sh)
+    dpkg-dev autoconf automake libtool
     # a NetworkManager stand-in on a private D-Bus, for the metered-connection tests
     python3-dbusmock
 )

@@ -51,9 +51,10 @@ static_sodium() {
             "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/updater-deb-src.list >/dev/null
         "${sudo_cmd[@]}" apt-get update -qq
     fi
+    # dpkg-source applies Debian's patches (its security fixes); the source has no configure yet.
     (cd "$work" && apt-get source --download-only libsodium >"$work/build.log" 2>&1 &&
-        tar -xzf libsodium_*.orig.tar.gz && cd libsodium-*/ &&
-        ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-shared --enable-static \
+        dpkg-source -x libsodium_*.dsc sodium >>"$work/build.log" 2>&1 && cd sodium &&
+        ./autogen.sh -s >>"$work/build.log" 2>&1 && ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-shared --enable-static \
             CC=x86_64-w64-mingw32-gcc-posix >>"$work/build.log" 2>&1 &&
         nice make -j"${WINDOWS_BUILD_JOBS:-2}" >>"$work/build.log" 2>&1 &&
         make install >>"$work/build.log" 2>&1) ||

@@ -85,5 +85,28 @@ Platform::ProcessOutcome SystemProcess::runAndWait(const std::string &program,
 
 bool SystemProcess::startDetached(const std::string &program, const std::string &folder)
 {
-    return Platform::runProcess(program, {}, false, 0, folder).started;
+    std::wstring file = Platform::toWide(program);
+    for (wchar_t &c : file) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    const std::wstring wideFolder = Platform::toWide(folder);
+    // The program name is quoted without escapes: a path cannot hold a quote.
+    std::wstring commandLine = L"\"" + file + L"\"";
+    // The host writes where the launcher writes (the console or files it was given), as it did
+    // when it was first started; a launcher without a console gives it no console window.
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    const DWORD flags = GetConsoleWindow() ? 0 : CREATE_NO_WINDOW;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                        wideFolder.empty() ? nullptr : wideFolder.c_str(), &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return true;
 }
