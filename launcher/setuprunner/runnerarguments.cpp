@@ -72,6 +72,15 @@ bool RunnerArguments::parse(const QStringList &args, QString *error)
         return false;
     }
     restartHost = handOff.value(QStringLiteral("restartHost"), true).toBool();
+    readyFile = handOff.value(QStringLiteral("readyFile")).toString();
+    outcomeFile = handOff.value(QStringLiteral("outcomeFile")).toString();
+    fromVersion = handOff.value(QStringLiteral("from")).toString();
+    toVersion = handOff.value(QStringLiteral("to")).toString();
+    road = handOff.value(QStringLiteral("road")).toString();
+    bool bucketOk = false;
+    bucket = handOff.value(QStringLiteral("bucket")).toInt(&bucketOk);
+    if (!bucketOk || bucket < 0)
+        bucket = -1;
     if (!ok)
         warnings << QStringLiteral("the exeFile argument is not Base64 JSON; ignored");
     else if (exeFile != hostPath)

@@ -8,6 +8,8 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <string>
+
 namespace {
 QString imagePathOf(DWORD pid)
 {
@@ -65,4 +67,31 @@ bool SystemProcess::runElevatedAndWait(const QString &program, int *exitCode, QS
     CloseHandle(info.hProcess);
     *exitCode = int(code);
     return true;
+}
+
+SystemProcess::WatchedStart SystemProcess::startWatched(const QString &program, int watchMs)
+{
+    WatchedStart result;
+    const std::wstring file = QDir::toNativeSeparators(program).toStdWString();
+    const std::wstring folder
+        = QDir::toNativeSeparators(QFileInfo(program).absolutePath()).toStdWString();
+    std::wstring commandLine = L"\"" + file + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NEW_PROCESS_GROUP, nullptr, folder.c_str(), &startup, &process))
+        return result;
+    CloseHandle(process.hThread);
+    result.started = true;
+    if (WaitForSingleObject(process.hProcess, DWORD(watchMs)) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result.ended = true;
+        result.exitCode = int(code);
+        // An unhandled exception ends a process with its status code (0xC0000005 and the like).
+        result.crashed = (code & 0xF0000000u) == 0xC0000000u;
+    }
+    CloseHandle(process.hProcess);
+    return result;
 }
