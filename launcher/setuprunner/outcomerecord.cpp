@@ -2,8 +2,25 @@
 
 #include "runnerarguments.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// ISO 8601 in UTC, to the second: 2026-12-13T20:20:21Z.
+std::string isoUtc(std::time_t time)
+{
+    std::tm parts = {};
+#ifdef _WIN32
+    gmtime_s(&parts, &time);
+#else
+    gmtime_r(&time, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+} // namespace
 
 OutcomeRecord::OutcomeRecord(const RunnerArguments &arguments)
     : m_from(arguments.fromVersion)
@@ -13,36 +30,36 @@ OutcomeRecord::OutcomeRecord(const RunnerArguments &arguments)
 {
 }
 
-void OutcomeRecord::fail(const QString &why)
+void OutcomeRecord::fail(const std::string &why)
 {
-    result = QStringLiteral("failed");
+    result = "failed";
     reason = why;
 }
 
-void OutcomeRecord::hostDidNotStart(const QString &why)
+void OutcomeRecord::hostDidNotStart(const std::string &why)
 {
-    if (result != QLatin1String("succeeded"))
+    if (result != "succeeded")
         return;
-    result = QStringLiteral("hostDidNotStart");
+    result = "hostDidNotStart";
     reason = why;
 }
 
-QByteArray OutcomeRecord::toJson() const
+std::string OutcomeRecord::toJson() const
 {
-    QJsonObject json {
-        { QStringLiteral("from"), m_from },
-        { QStringLiteral("to"), m_to },
-        { QStringLiteral("road"), m_road },
-        { QStringLiteral("result"), result },
-        { QStringLiteral("reason"), reason },
-        { QStringLiteral("exitCode"), exitCode },
-        { QStringLiteral("started"), started.toUTC().toString(Qt::ISODate) },
-        { QStringLiteral("ended"), ended.toUTC().toString(Qt::ISODate) },
-        { QStringLiteral("hostRestarted"), hostRestarted },
-        { QStringLiteral("hostRunningAfterWatch"),
-          hostRunningAfterWatch ? QJsonValue(*hostRunningAfterWatch) : QJsonValue() },
+    nlohmann::json json = {
+        { "from", m_from },
+        { "to", m_to },
+        { "road", m_road },
+        { "result", result },
+        { "reason", reason },
+        { "exitCode", exitCode },
+        { "started", isoUtc(started) },
+        { "ended", isoUtc(ended) },
+        { "hostRestarted", hostRestarted },
+        { "hostRunningAfterWatch",
+          hostRunningAfterWatch ? nlohmann::json(*hostRunningAfterWatch) : nlohmann::json() },
     };
     if (m_bucket >= 0)
-        json.insert(QStringLiteral("bucket"), m_bucket);
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+        json["bucket"] = m_bucket;
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDateTime>
-#include <QString>
-
+#include <ctime>
 #include <optional>
+#include <string>
 
 class RunnerArguments;
 
@@ -16,26 +14,26 @@ public:
     explicit OutcomeRecord(const RunnerArguments &arguments);
 
     // "succeeded", "failed", or "hostDidNotStart" (the package succeeded, the host did not run).
-    QString result = QStringLiteral("failed");
+    std::string result = "failed";
     // Why it failed: "exitCode", "crashed", "notStarted", "refused" or "missing"; empty otherwise.
-    QString reason;
+    std::string reason;
     // The package's exit code; -1 when it gave none.
     int exitCode = -1;
-    QDateTime started;
-    QDateTime ended;
+    std::time_t started = 0;
+    std::time_t ended = 0;
     bool hostRestarted = false;
     // Unknown (null) when the host was not started again, or not watched yet.
     std::optional<bool> hostRunningAfterWatch;
 
-    void fail(const QString &why);
+    void fail(const std::string &why);
     // The host did not run again; only a package that succeeded changes its result for it.
-    void hostDidNotStart(const QString &why);
+    void hostDidNotStart(const std::string &why);
 
-    QByteArray toJson() const;
+    std::string toJson() const;
 
 private:
-    QString m_from;
-    QString m_to;
-    QString m_road;
+    std::string m_from;
+    std::string m_to;
+    std::string m_road;
     int m_bucket = -1;
 };

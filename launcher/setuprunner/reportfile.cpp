@@ -1,62 +1,32 @@
 #include "reportfile.h"
 
+#include "systemfiles.h"
+
 #include "platform/platform.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryFile>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <cstdio>
-#endif
-
-namespace {
-
-bool replaceFile(const QString &from, const QString &to)
+std::string ReportFile::problem(const std::string &path, const std::string &packagePath)
 {
-#ifdef Q_OS_WIN
-    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
-                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
-                       MOVEFILE_REPLACE_EXISTING);
+#ifdef _WIN32
+    const bool absolute = path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 #else
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData())
-        == 0;
+    const bool absolute = !path.empty() && path.front() == '/';
 #endif
+    // Compared as written with the package's folder: no "." or ".." may stand in between.
+    const std::string slashed = "/" + path + "/";
+    bool plain = absolute;
+    for (const char *step :
+         { "/./", "/../", "\\.\\", "\\..\\", "/.\\", "/..\\", "\\./", "\\../", "//" })
+        plain = plain && slashed.find(step, 1) == std::string::npos;
+    const size_t name = path.find_last_of("/\\");
+    if (!plain || name == std::string::npos || name + 1 == path.size())
+        return "\"" + path + "\" is not an absolute file path";
+    const std::string folder = SystemFiles::folderOf(path);
+    if (folder != SystemFiles::folderOf(packagePath))
+        return "\"" + path + "\" is not in the package's folder";
+    return Platform::folderChainProblem(folder);
 }
 
-} // namespace
-
-QString ReportFile::problem(const QString &path, const QString &packagePath)
+bool ReportFile::write(const std::string &path, const std::string &content, std::string *error)
 {
-    const QFileInfo file(path);
-    if (!file.isAbsolute() || file.fileName().isEmpty())
-        return QStringLiteral("\"%1\" is not an absolute file path").arg(path);
-    const QString folder = QDir::cleanPath(file.absolutePath());
-    if (folder != QDir::cleanPath(QFileInfo(packagePath).absolutePath()))
-        return QStringLiteral("\"%1\" is not in the package's folder").arg(path);
-    return QString::fromStdString(Platform::folderChainProblem(folder.toStdString()));
-}
-
-bool ReportFile::write(const QString &path, const QByteArray &content, QString *error)
-{
-    // Made anew (never opening what another placed there), readable by this user only.
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open()) {
-        *error = file.errorString();
-        return false;
-    }
-    const bool written = file.write(content) == content.size() && file.flush();
-    file.close();
-    if (!written) {
-        *error = file.errorString();
-        return false;
-    }
-    if (!replaceFile(file.fileName(), path)) {
-        *error = QStringLiteral("it cannot take the place of \"%1\"").arg(path);
-        return false;
-    }
-    file.setAutoRemove(false);
-    return true;
+    return SystemFiles::writeReplacing(path, content, error);
 }

@@ -3,22 +3,21 @@
 #include "outcomerecord.h"
 #include "packagecheck.h"
 #include "reportfile.h"
+#include "runnerlog.h"
+#include "systemfiles.h"
 #include "systemprocess.h"
 
-#include <QDeadlineTimer>
-#include <QDebug>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QThread>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
 
 namespace {
 
-const QString kSealed = QStringLiteral("sealed");
-const QString kHeld = QStringLiteral("held");
+const std::string kSealed = "sealed";
+const std::string kHeld = "held";
 
 // Room kept free beside a sealed copy: the launcher itself, and the installer it starts.
 constexpr long long kMemoryMargin = 64LL * 1024 * 1024;
@@ -26,242 +25,210 @@ constexpr long long kMemoryMargin = 64LL * 1024 * 1024;
 // How long a restarted host is watched: one that crashes or fails within it did not start.
 constexpr int kHostWatchMs = 15000;
 
-bool isFile(const QString &path)
+std::string readyJson(const std::string &protection)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return nlohmann::json { { "ready", true }, { "protection", protection } }.dump();
 }
 
-QByteArray readyJson(const QString &protection)
+std::string notReadyJson(const std::string &reason)
 {
-    return QJsonDocument(QJsonObject { { QStringLiteral("ready"), true },
-                                       { QStringLiteral("protection"), protection } })
-        .toJson(QJsonDocument::Compact);
-}
-
-QByteArray notReadyJson(const QString &reason)
-{
-    return QJsonDocument(QJsonObject { { QStringLiteral("ready"), false },
-                                       { QStringLiteral("reason"), reason } })
-        .toJson(QJsonDocument::Compact);
+    return nlohmann::json { { "ready", false }, { "reason", reason } }.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // SETUPRUNNER_HOST_WATCH_MS shortens (or, with 0, skips) the watch, for tests.
 int hostWatchMs()
 {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("SETUPRUNNER_HOST_WATCH_MS", &ok);
-    return ok && ms >= 0 ? ms : kHostWatchMs;
+    const char *text = std::getenv("SETUPRUNNER_HOST_WATCH_MS");
+    if (!text || !*text || std::string(text).find_first_not_of("0123456789") != std::string::npos
+        || std::string(text).size() > 9)
+        return kHostWatchMs;
+    return std::atoi(text);
 }
 
 // Why the package is not copied into sealed memory; empty when it may be. A copy that does not
 // fit would get the launcher killed after the host has closed; one that cannot run is no use.
-QString whyNotSealed(long long size)
+std::string whyNotSealed(long long size)
 {
     std::string basis;
     const long long room = Platform::PinnedFile::memoryRoom(&basis);
     const long long needed = size + size / 4 + kMemoryMargin;
     if (size >= 0 && room >= 0 && needed > room)
-        return QStringLiteral("its %1 bytes, with a margin %2, do not fit in the %3 bytes left "
-                              "under %4")
-            .arg(size)
-            .arg(needed)
-            .arg(room)
-            .arg(QString::fromStdString(basis));
-    return QString::fromStdString(Platform::PinnedFile::sealedCopyExecProblem());
+        return "its " + std::to_string(size) + " bytes, with a margin " + std::to_string(needed)
+            + ", do not fit in the " + std::to_string(room) + " bytes left under " + basis;
+    return Platform::PinnedFile::sealedCopyExecProblem();
 }
 
 // Seals the package in memory where it fits and can run from there; otherwise it stays held as
 // the file itself. Returns the protection given.
-QString protect(Platform::PinnedFile &package)
+std::string protect(Platform::PinnedFile &package)
 {
-#ifdef Q_OS_WIN
-    qInfo().noquote() << QStringLiteral("the package file is held: nobody may write, delete or "
-                                        "rename it until it has run");
+#ifdef _WIN32
+    RunnerLog::info("the package file is held: nobody may write, delete or rename it until it has "
+                    "run");
     return kHeld;
 #else
-    QString why = whyNotSealed(package.size());
+    std::string why = whyNotSealed(package.size());
     std::string error;
-    if (why.isEmpty() && package.sealInMemory(&error)) {
-        qInfo().noquote() << QStringLiteral("the package is copied into sealed memory: nobody can "
-                                            "change what is checked and run");
+    if (why.empty() && package.sealInMemory(&error)) {
+        RunnerLog::info("the package is copied into sealed memory: nobody can change what is "
+                        "checked and run");
         return kSealed;
     }
-    if (why.isEmpty())
-        why = QString::fromStdString(error);
-    qWarning().noquote() << QStringLiteral("the package is not copied into sealed memory: %1; the "
-                                           "file itself is held (only this user can change it) "
-                                           "and checked again just before it starts")
-                                .arg(why);
+    if (why.empty())
+        why = error;
+    RunnerLog::warning("the package is not copied into sealed memory: " + why
+                       + "; the file itself is held (only this user can change it) and checked "
+                         "again just before it starts");
     return kHeld;
 #endif
 }
 
 // The package's end, in the record and as the launcher's exit code.
-int packageEnded(const Platform::ProcessOutcome &outcome, OutcomeRecord *record)
+int packageEnded(const Platform::ProcessOutcome &outcome, const std::string &error,
+                 OutcomeRecord *record)
 {
-    record->ended = QDateTime::currentDateTimeUtc();
+    record->ended = std::time(nullptr);
     if (!outcome.started) {
-        qWarning().noquote() << QStringLiteral("the package did not start");
-        record->fail(QStringLiteral("notStarted"));
+        RunnerLog::warning("the package did not start" + (error.empty() ? "" : ": " + error));
+        record->fail("notStarted");
         return SetupRunner::PackageNotStarted;
     }
-    if (outcome.crashed) {
-        qWarning().noquote()
-            << QStringLiteral("the package crashed (signal %1)").arg(outcome.exitCode - 128);
-        record->fail(QStringLiteral("crashed"));
+    if (outcome.crashed || !outcome.finished) {
+        RunnerLog::warning("the package crashed");
+        record->fail("crashed");
         return SetupRunner::PackageFailed;
     }
-    qInfo().noquote()
-        << QStringLiteral("the package ended with exit code %1").arg(outcome.exitCode);
+    RunnerLog::info("the package ended with exit code " + std::to_string(outcome.exitCode));
     record->exitCode = outcome.exitCode;
     if (outcome.exitCode != 0) {
-        record->fail(QStringLiteral("exitCode"));
+        record->fail("exitCode");
         return SetupRunner::PackageFailed;
     }
-    record->result = QStringLiteral("succeeded");
+    record->result = "succeeded";
     return SetupRunner::Success;
-}
-
-void logArguments(const RunnerArguments &arguments)
-{
-    qInfo().noquote() << QStringLiteral("package \"%1\", host \"%2\", language \"%3\", %4 style "
-                                        "entries, time-out %5 ms, %6")
-                             .arg(arguments.packagePath, arguments.hostPath, arguments.language)
-                             .arg(arguments.style.size())
-                             .arg(arguments.timeoutMs)
-                             .arg(arguments.elevated ? QStringLiteral("elevated package")
-                                                     : QStringLiteral("marker isAdmini"));
 }
 
 } // namespace
 
 int SetupRunner::run(const RunnerArguments &arguments)
 {
-    logArguments(arguments);
-    const QString readyProblem = ReportFile::problem(arguments.readyFile, arguments.packagePath);
-    if (!arguments.readyFile.isEmpty() && !readyProblem.isEmpty()) {
+    RunnerLog::info("package \"" + arguments.packagePath + "\", host \"" + arguments.hostPath
+                    + "\", language \"" + arguments.language + "\", "
+                    + std::to_string(arguments.style.size()) + " style entries, time-out "
+                    + std::to_string(arguments.timeoutMs) + " ms, "
+                    + (arguments.elevated ? "elevated package" : "marker isAdmini"));
+    const bool answers = !arguments.readyFile.empty();
+    const std::string readyProblem
+        = answers ? ReportFile::problem(arguments.readyFile, arguments.packagePath) : "";
+    if (!readyProblem.empty()) {
         // Nobody can be told; the updater waits in vain and never asks the host to close.
-        qWarning().noquote()
-            << QStringLiteral("the ready file is refused: %1; nothing is started").arg(readyProblem);
+        RunnerLog::warning("the ready file is refused: " + readyProblem + "; nothing is started");
         return BadArguments;
     }
-    const QString outcomeProblem
-        = ReportFile::problem(arguments.outcomeFile, arguments.packagePath);
-    if (!arguments.outcomeFile.isEmpty() && !outcomeProblem.isEmpty()) {
-        if (!arguments.readyFile.isEmpty())
-            return answerNotReady(arguments,
-                                  QStringLiteral("the outcome file is refused: %1")
-                                      .arg(outcomeProblem),
-                                  BadArguments);
+    const std::string outcomeProblem = arguments.outcomeFile.empty()
+        ? std::string()
+        : ReportFile::problem(arguments.outcomeFile, arguments.packagePath);
+    if (!outcomeProblem.empty() && answers)
+        return answerNotReady(arguments, "the outcome file is refused: " + outcomeProblem,
+                              BadArguments);
+    if (!outcomeProblem.empty())
         // The host is closing already: the hand-off goes on without a record.
-        qWarning().noquote() << QStringLiteral("the outcome file is refused: %1; no outcome is "
-                                               "written")
-                                    .arg(outcomeProblem);
-    } else {
+        RunnerLog::warning("the outcome file is refused: " + outcomeProblem
+                           + "; no outcome is written");
+    else
         m_outcomeFile = arguments.outcomeFile;
-    }
 
     OutcomeRecord record(arguments);
-    if (!isFile(arguments.hostPath)) {
-        const QString reason = QStringLiteral("the host executable \"%1\" does not exist")
-                                   .arg(arguments.hostPath);
-        if (!arguments.readyFile.isEmpty())
+    if (!SystemFiles::isFile(arguments.hostPath)) {
+        const std::string reason
+            = "the host executable \"" + arguments.hostPath + "\" does not exist";
+        if (answers)
             return answerNotReady(arguments, reason, HostMissing);
-        qWarning().noquote() << reason + QStringLiteral("; nothing is started");
-        record.fail(QStringLiteral("notStarted"));
-        record.started = record.ended = QDateTime::currentDateTimeUtc();
+        RunnerLog::warning(reason + "; nothing is started");
+        record.fail("notStarted");
+        record.started = record.ended = std::time(nullptr);
         writeOutcome(record);
         return HostMissing;
     }
-    const bool packagePresent = isFile(arguments.packagePath);
+    const bool packagePresent = SystemFiles::isFile(arguments.packagePath);
     if (!packagePresent)
-        qWarning().noquote() << QStringLiteral("the package \"%1\" does not exist; only the host "
-                                               "will be started again")
-                                    .arg(arguments.packagePath);
+        RunnerLog::warning("the package \"" + arguments.packagePath
+                           + "\" does not exist; only the host will be started again");
 
-    const bool checked = !arguments.md5.isEmpty() || !arguments.signature.isEmpty();
+    const bool checked = !arguments.md5.empty() || !arguments.signature.empty();
     Platform::PinnedFile package;
-    QString protection;
-    QString refusal;
+    std::string protection;
+    std::string refusal;
     if (packagePresent && checked) {
         package = openCheckedPackage(arguments, &protection, &refusal);
         if (!package.isOpen())
-            qWarning().noquote() << QStringLiteral("the package \"%1\" is refused: %2; nothing is "
-                                                   "installed, the host will be started again")
-                                        .arg(arguments.packagePath, refusal);
+            RunnerLog::warning("the package \"" + arguments.packagePath + "\" is refused: "
+                               + refusal + "; nothing is installed, the host will be started "
+                               "again");
     } else if (packagePresent) {
-        qWarning().noquote() << QStringLiteral("the package is not checked: the hand-off holds "
-                                               "no \"md5\" (an older updater)");
+        RunnerLog::warning("the package is not checked: the hand-off holds no \"md5\" (an older "
+                           "updater)");
     }
 
-    if (!arguments.readyFile.isEmpty()) {
+    if (answers) {
         if (!packagePresent)
-            return answerNotReady(arguments, QStringLiteral("the package does not exist"),
-                                  PackageMissing);
+            return answerNotReady(arguments, "the package does not exist", PackageMissing);
         if (!checked)
             return answerNotReady(arguments,
-                                  QStringLiteral("the hand-off holds no digest to check the "
-                                                 "package with"),
+                                  "the hand-off holds no digest to check the package with",
                                   PackageRefused);
         if (!package.isOpen())
-            return answerNotReady(arguments,
-                                  QStringLiteral("the package is refused: %1").arg(refusal),
+            return answerNotReady(arguments, "the package is refused: " + refusal,
                                   PackageRefused);
-        QString error;
+        std::string error;
         if (!ReportFile::write(arguments.readyFile, readyJson(protection), &error)) {
-            qWarning().noquote() << QStringLiteral("the ready file \"%1\" cannot be written: %2; "
-                                                   "nothing is started")
-                                        .arg(arguments.readyFile, error);
+            RunnerLog::warning("the ready file \"" + arguments.readyFile
+                               + "\" cannot be written: " + error + "; nothing is started");
             return ReadyNotWritten;
         }
-        qInfo().noquote() << QStringLiteral("ready: the package is checked and %1").arg(protection);
+        RunnerLog::info("ready: the package is checked and " + protection);
     }
 
     waitForHostToEnd(arguments);
-    record.started = QDateTime::currentDateTimeUtc();
-    int packageResult = PackageMissing;
-#ifndef Q_OS_WIN
+    record.started = std::time(nullptr);
+#ifndef _WIN32
     // A held file could be rewritten in place by this user while the host was closing.
     if (package.isOpen() && protection == kHeld && !checkOpenPackage(package, arguments, &refusal)) {
-        qWarning().noquote() << QStringLiteral("the held package is refused at its start: %1; "
-                                               "nothing is installed")
-                                    .arg(refusal);
+        RunnerLog::warning("the held package is refused at its start: " + refusal
+                           + "; nothing is installed");
         package = {};
     }
 #endif
+    int packageResult = PackageMissing;
     if (package.isOpen()) {
-        packageResult = packageEnded(runPinnedPackage(package, arguments), &record);
+        packageResult = runPinnedPackage(package, arguments, &record);
     } else if (packagePresent && checked) {
         packageResult = PackageRefused;
-        record.fail(QStringLiteral("refused"));
+        record.fail("refused");
         record.ended = record.started;
     } else if (packagePresent) {
-        packageResult = packageEnded(runPackage(arguments.packagePath, arguments.elevated),
-                                     &record);
+        packageResult = runPackage(arguments.packagePath, arguments.elevated, &record);
     } else {
-        record.fail(QStringLiteral("missing"));
+        record.fail("missing");
         record.ended = record.started;
     }
     if (packageResult != Success)
-        qWarning().noquote() << QStringLiteral("nothing was installed, or not wholly; the host is "
-                                               "started again all the same");
+        RunnerLog::warning("nothing was installed, or not wholly; the host is started again all "
+                           "the same");
     const int hostResult = restartHost(arguments, &record);
     writeOutcome(record);
     const int result = packageResult != Success ? packageResult : hostResult;
-    qInfo().noquote() << QStringLiteral("SetupRunner ends with code %1").arg(result);
+    RunnerLog::info("SetupRunner ends with code " + std::to_string(result));
     return result;
 }
 
 Platform::PinnedFile SetupRunner::openCheckedPackage(const RunnerArguments &arguments,
-                                                     QString *protection, QString *reason)
+                                                     std::string *protection, std::string *reason)
 {
-    std::string error;
-    Platform::PinnedFile package = Platform::PinnedFile::open(
-        QFile::encodeName(arguments.packagePath).toStdString(), &error);
-    if (!package.isOpen()) {
-        *reason = QString::fromStdString(error);
+    Platform::PinnedFile package = Platform::PinnedFile::open(arguments.packagePath, reason);
+    if (!package.isOpen())
         return package;
-    }
     // What is checked from here on, and then run, is what is held.
     *protection = protect(package);
     if (!checkOpenPackage(package, arguments, reason))
@@ -270,40 +237,39 @@ Platform::PinnedFile SetupRunner::openCheckedPackage(const RunnerArguments &argu
 }
 
 // Refused before the host was asked to close: the updater learns why and the host is left alone.
-int SetupRunner::answerNotReady(const RunnerArguments &arguments, const QString &reason,
+int SetupRunner::answerNotReady(const RunnerArguments &arguments, const std::string &reason,
                                 int code) const
 {
-    qWarning().noquote() << QStringLiteral("not ready: %1; the host is left alone").arg(reason);
-    QString error;
+    RunnerLog::warning("not ready: " + reason + "; the host is left alone");
+    std::string error;
     if (!ReportFile::write(arguments.readyFile, notReadyJson(reason), &error))
-        qWarning().noquote() << QStringLiteral("the ready file \"%1\" cannot be written: %2")
-                                    .arg(arguments.readyFile, error);
-    qInfo().noquote() << QStringLiteral("SetupRunner ends with code %1").arg(code);
+        RunnerLog::warning("the ready file \"" + arguments.readyFile + "\" cannot be written: "
+                           + error);
+    RunnerLog::info("SetupRunner ends with code " + std::to_string(code));
     return code;
 }
 
 void SetupRunner::waitForHostToEnd(const RunnerArguments &arguments) const
 {
+    const std::string timeout = std::to_string(arguments.timeoutMs);
     if (arguments.hostPid > 0)
-        qInfo().noquote() << QStringLiteral("waiting up to %1 ms for the host process %2 to end")
-                                 .arg(arguments.timeoutMs)
-                                 .arg(arguments.hostPid);
+        RunnerLog::info("waiting up to " + timeout + " ms for the host process "
+                        + std::to_string(arguments.hostPid) + " to end");
     else
-        qInfo().noquote() << QStringLiteral("waiting up to %1 ms for the host \"%2\" to end")
-                                 .arg(arguments.timeoutMs)
-                                 .arg(arguments.hostPath);
-    const QDeadlineTimer deadline(arguments.timeoutMs);
+        RunnerLog::info("waiting up to " + timeout + " ms for the host \"" + arguments.hostPath
+                        + "\" to end");
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(arguments.timeoutMs);
     while (isHostRunning(arguments)) {
-        if (deadline.hasExpired()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             // The installer has its own handling of files in use; starting it beats doing nothing.
-            qWarning().noquote() << QStringLiteral("the host is still running after %1 ms; the "
-                                                   "package is started anyway")
-                                        .arg(arguments.timeoutMs);
+            RunnerLog::warning("the host is still running after " + timeout
+                               + " ms; the package is started anyway");
             return;
         }
-        QThread::msleep(m_pollIntervalMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_pollIntervalMs));
     }
-    qInfo().noquote() << QStringLiteral("the host has ended");
+    RunnerLog::info("the host has ended");
 }
 
 // By process id when the updater knows it: a host started from a script or a launcher of its
@@ -317,79 +283,60 @@ bool SetupRunner::isHostRunning(const RunnerArguments &arguments) const
 
 // It is given no time limit: an installer may wait for its user as long as the user takes, and one
 // stopped midway would leave a half-replaced installation.
-Platform::ProcessOutcome SetupRunner::runPinnedPackage(const Platform::PinnedFile &package,
-                                                       const RunnerArguments &arguments) const
+int SetupRunner::runPinnedPackage(const Platform::PinnedFile &package,
+                                  const RunnerArguments &arguments, OutcomeRecord *record) const
 {
     const bool elevated = arguments.elevated;
     // Named as a JSON array, so the vendor can see each argument whole, spaces and quotes included.
-    const QString named
-        = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(arguments.installerArguments))
-                                .toJson(QJsonDocument::Compact));
-    qInfo().noquote() << QStringLiteral("starting the checked package%1: \"%2\" with %3 "
-                                        "arguments from the vendor's settings: %4")
-                             .arg(elevated ? QStringLiteral(" elevated") : QString(),
-                                  QString::fromStdString(package.path()))
-                             .arg(arguments.installerArguments.size())
-                             .arg(named);
-    std::vector<std::string> packageArguments;
-    for (const QString &argument : arguments.installerArguments)
-        packageArguments.push_back(argument.toStdString());
-#ifndef Q_OS_WIN
+    const std::string named = nlohmann::json(arguments.installerArguments)
+                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    RunnerLog::info(std::string("starting the checked package") + (elevated ? " elevated" : "")
+                    + ": \"" + package.path() + "\" with "
+                    + std::to_string(arguments.installerArguments.size())
+                    + " arguments from the vendor's settings: " + named);
+#ifndef _WIN32
     if (elevated)
-        qInfo().noquote() << QStringLiteral("administrator rights are a Windows matter here; the "
-                                            "package runs with the launcher's own rights");
+        RunnerLog::info("administrator rights are a Windows matter here; the package runs with "
+                        "the launcher's own rights");
 #endif
-    return package.run(packageArguments, elevated, -1);
+    return packageEnded(package.run(arguments.installerArguments, elevated, -1), {}, record);
 }
 
-Platform::ProcessOutcome SetupRunner::runPackage(const QString &packagePath, bool elevated) const
+int SetupRunner::runPackage(const std::string &packagePath, bool elevated,
+                            OutcomeRecord *record) const
 {
-    Platform::ProcessOutcome outcome;
-#ifdef Q_OS_WIN
-    if (elevated) {
-        qInfo().noquote()
-            << QStringLiteral("starting the package elevated: \"%1\"").arg(packagePath);
-        QString error;
-        outcome.started = SystemProcess::runElevatedAndWait(packagePath, &outcome.exitCode, &error);
-        outcome.finished = outcome.started;
-        if (!outcome.started)
-            qWarning().noquote() << error;
-        return outcome;
-    }
+#ifdef _WIN32
+    if (elevated)
+        RunnerLog::info("starting the package elevated: \"" + packagePath + "\"");
+    else
+        RunnerLog::info("starting the package: \"" + packagePath + "\"");
 #else
     if (elevated)
-        qInfo().noquote() << QStringLiteral("administrator rights are a Windows matter here; the "
-                                            "package runs with the launcher's own rights");
+        RunnerLog::info("administrator rights are a Windows matter here; the package runs with "
+                        "the launcher's own rights");
     // A download never carries the execute permission; the updater has checked the digest.
-    QFile::setPermissions(packagePath, QFile::permissions(packagePath) | QFile::ExeOwner);
+    SystemFiles::makeExecutable(packagePath);
+    RunnerLog::info("starting the package: \"" + packagePath + "\"");
+    elevated = false;
 #endif
-    qInfo().noquote() << QStringLiteral("starting the package: \"%1\"").arg(packagePath);
-    QProcess package;
-    package.setProgram(packagePath);
-    package.setWorkingDirectory(QFileInfo(packagePath).absolutePath());
-    package.setProcessChannelMode(QProcess::ForwardedChannels);
-    package.start();
-    if (!package.waitForStarted()) {
-        qWarning().noquote() << package.errorString();
-        return outcome;
-    }
-    package.waitForFinished(-1);
-    outcome.started = outcome.finished = true;
-    outcome.crashed = package.exitStatus() != QProcess::NormalExit;
-    outcome.exitCode = outcome.crashed ? 128 : package.exitCode();
-    return outcome;
+    bool crashed = false;
+    std::string error;
+    Platform::ProcessOutcome outcome = SystemProcess::runAndWait(
+        packagePath, SystemFiles::folderOf(packagePath), elevated, &crashed, &error);
+    outcome.crashed = outcome.crashed || crashed;
+    return packageEnded(outcome, error, record);
 }
 
 int SetupRunner::restartHost(const RunnerArguments &arguments, OutcomeRecord *record)
 {
-    const QString &hostPath = arguments.hostPath;
+    const std::string &hostPath = arguments.hostPath;
     if (!arguments.restartHost) {
-        qInfo().noquote() << QStringLiteral("the host is not started again: the user quit it and "
-                                            "the vendor's settings do not ask for a restart");
+        RunnerLog::info("the host is not started again: the user quit it and the vendor's "
+                        "settings do not ask for a restart");
         return Success;
     }
     if (isHostRunning(arguments)) {
-        qInfo().noquote() << QStringLiteral("the host is running; it is not started again");
+        RunnerLog::info("the host is running; it is not started again");
         return Success;
     }
     const int watchMs = hostWatchMs();
@@ -397,14 +344,14 @@ int SetupRunner::restartHost(const RunnerArguments &arguments, OutcomeRecord *re
     // The restarted host may start the updater, which may read the record before the watch ends.
     if (watchMs > 0)
         writeOutcome(*record);
-    qInfo().noquote() << QStringLiteral("starting the host again: \"%1\", watching it for %2 ms")
-                             .arg(hostPath)
-                             .arg(watchMs);
-    const SystemProcess::WatchedStart host = SystemProcess::startWatched(hostPath, watchMs);
+    RunnerLog::info("starting the host again: \"" + hostPath + "\", watching it for "
+                    + std::to_string(watchMs) + " ms");
+    const SystemProcess::WatchedStart host
+        = SystemProcess::startWatched(hostPath, SystemFiles::folderOf(hostPath), watchMs);
     if (!host.started) {
-        qWarning().noquote() << QStringLiteral("the host did not start again");
+        RunnerLog::warning("the host did not start again");
         record->hostRestarted = false;
-        record->hostDidNotStart(QStringLiteral("notStarted"));
+        record->hostDidNotStart("notStarted");
         return HostNotRestarted;
     }
     if (watchMs > 0)
@@ -414,37 +361,32 @@ int SetupRunner::restartHost(const RunnerArguments &arguments, OutcomeRecord *re
     // A host that hands over to an instance of its own, or a starter of the real program, ends
     // well at once; one that crashes or fails at its start did not start.
     if (!host.crashed && host.exitCode == 0) {
-        qInfo().noquote() << QStringLiteral("the host ended by itself within %1 ms, with exit "
-                                            "code 0")
-                                 .arg(watchMs);
+        RunnerLog::info("the host ended by itself within " + std::to_string(watchMs)
+                        + " ms, with exit code 0");
         return Success;
     }
-    qWarning().noquote() << QStringLiteral("the host %1 within %2 ms of its start: it did not "
-                                           "start")
-                                .arg(host.crashed ? QStringLiteral("crashed")
-                                                  : QStringLiteral("ended with exit code %1")
-                                                        .arg(host.exitCode))
-                                .arg(watchMs);
-    record->hostDidNotStart(host.crashed ? QStringLiteral("crashed") : QStringLiteral("exitCode"));
+    RunnerLog::warning("the host "
+                       + (host.crashed ? std::string("crashed")
+                                       : "ended with exit code " + std::to_string(host.exitCode))
+                       + " within " + std::to_string(watchMs)
+                       + " ms of its start: it did not start");
+    record->hostDidNotStart(host.crashed ? "crashed" : "exitCode");
     return HostNotRestarted;
 }
 
 void SetupRunner::writeOutcome(const OutcomeRecord &record)
 {
-    if (m_outcomeFile.isEmpty())
+    if (m_outcomeFile.empty())
         return;
-    if (m_outcomeWritten && !QFileInfo::exists(m_outcomeFile)) {
-        qInfo().noquote() << QStringLiteral("the outcome was read during the watch; it is not "
-                                            "written again");
+    if (m_outcomeWritten && !SystemFiles::isFile(m_outcomeFile)) {
+        RunnerLog::info("the outcome was read during the watch; it is not written again");
         return;
     }
-    const QByteArray json = record.toJson();
-    QString error;
+    const std::string json = record.toJson();
+    std::string error;
     m_outcomeWritten = ReportFile::write(m_outcomeFile, json, &error);
     if (m_outcomeWritten)
-        qInfo().noquote() << QStringLiteral("outcome written to \"%1\": %2")
-                                 .arg(m_outcomeFile, QString::fromUtf8(json));
+        RunnerLog::info("outcome written to \"" + m_outcomeFile + "\": " + json);
     else
-        qWarning().noquote() << QStringLiteral("the outcome cannot be written to \"%1\": %2")
-                                    .arg(m_outcomeFile, error);
+        RunnerLog::warning("the outcome cannot be written to \"" + m_outcomeFile + "\": " + error);
 }

@@ -45,20 +45,21 @@ public:
     // updater verified; protection says how it is held ("sealed" or "held"). Returns the open
     // package, or one that is not open (reason set) when it must not run.
     static Platform::PinnedFile openCheckedPackage(const RunnerArguments &arguments,
-                                                   QString *protection, QString *reason);
+                                                   std::string *protection, std::string *reason);
 
 private:
-    int answerNotReady(const RunnerArguments &arguments, const QString &reason, int code) const;
+    int answerNotReady(const RunnerArguments &arguments, const std::string &reason,
+                       int code) const;
     void waitForHostToEnd(const RunnerArguments &arguments) const;
     bool isHostRunning(const RunnerArguments &arguments) const;
-    Platform::ProcessOutcome runPackage(const QString &packagePath, bool elevated) const;
-    Platform::ProcessOutcome runPinnedPackage(const Platform::PinnedFile &package,
-                                              const RunnerArguments &arguments) const;
+    int runPackage(const std::string &packagePath, bool elevated, OutcomeRecord *record) const;
+    int runPinnedPackage(const Platform::PinnedFile &package, const RunnerArguments &arguments,
+                         OutcomeRecord *record) const;
     int restartHost(const RunnerArguments &arguments, OutcomeRecord *record);
     void writeOutcome(const OutcomeRecord &record);
 
     int m_pollIntervalMs = 200;
-    QString m_outcomeFile;
+    std::string m_outcomeFile;
     // A record was written before the end: one missing now has been taken by the updater.
     bool m_outcomeWritten = false;
 };
