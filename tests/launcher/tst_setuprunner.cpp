@@ -756,9 +756,11 @@ private slots:
         if (change == "ready elsewhere")
             extra.insert(QStringLiteral("readyFile"), elsewhere);
         if (change == "ready in /tmp") {
-            package = QDir::tempPath() + QStringLiteral("/Setup-launcher-test.exe");
+            // The system's shared folder itself, not this test's own temporary folder.
+            package = QStringLiteral("/tmp/Setup-launcher-test.exe");
             extra.insert(QStringLiteral("readyFile"),
-                         QDir::tempPath() + QStringLiteral("/ready-launcher-test.json"));
+                         QStringLiteral("/tmp/ready-launcher-test-%1.json")
+                             .arg(QCoreApplication::applicationPid()));
         }
         QProcess runner;
         prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(package, m_host, 60000, extra));
@@ -768,6 +770,8 @@ private slots:
 
         QFETCH(QString, readyReason);
         const QJsonObject ready = readJson(extra.value(QStringLiteral("readyFile")).toString());
+        if (change == "ready in /tmp")
+            QFile::remove(extra.value(QStringLiteral("readyFile")).toString());
         if (readyReason.isEmpty()) {
             QVERIFY(ready.isEmpty());
         } else {
