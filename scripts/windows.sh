@@ -119,9 +119,8 @@ copy_dlls() {
 # with their own DLLs. Left out is what no dialog and no update loads, as
 # scripts/windows-loader-trace.sh shows under wine: the touch input plug-in, the certificate-only
 # TLS back end (Schannel serves), the Layouts, Shapes and Window modules, the optional plug-ins of
-# QtQml, QtQml.Models and QtQuick (their types come with the libraries), and the Fusion, Windows and
-# native control styles and the Basic style's own helpers (the dialogs draw their own controls and
-# ask for the Basic style).
+# QtQml, QtQml.Models and QtQuick (their types come with the libraries), and Qt Quick Controls with
+# its styles (the dialogs build their few controls on QtQuick.Templates alone).
 copy_qt_plugins() {
     local folder=$1 plugin
     mkdir -p "$folder/platforms" "$folder/tls"
@@ -132,8 +131,7 @@ copy_qt_plugins() {
     done
     mkdir -p "$folder/qml"
     cp -r "$qt/qml/QtQml" "$qt/qml/QtQuick" "$folder/qml/"
-    rm -rf "$folder/qml/QtQuick/"{tooling,Layouts,Shapes,Window,NativeStyle} \
-           "$folder/qml/QtQuick/Controls/"{Fusion,Windows,Basic/impl} \
+    rm -rf "$folder/qml/QtQuick/"{tooling,Layouts,Shapes,Window,NativeStyle,Controls} \
            "$folder/qml/QtQml/qmlplugin.dll" "$folder/qml/QtQml/Models/modelsplugin.dll" \
            "$folder/qml/QtQuick/qtquick2plugin.dll"
     find "$folder/qml" -name '*.qmltypes' -delete

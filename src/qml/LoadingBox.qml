@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 // The "checking for updates" box: a turning spinner, a message and a Cancel button.
 Rectangle {

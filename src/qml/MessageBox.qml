@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 // A message box: a main line, a smaller second line and up to three buttons.
 Rectangle {

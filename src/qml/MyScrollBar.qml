@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.impl
 import QtQuick.Templates 2.15 as T
 
 // A thin scroll bar whose handle shows only while the content is being moved.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 // The download progress: percentage line, bar, remaining time and a Cancel button.
 Rectangle {

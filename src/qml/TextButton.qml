@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 // A clickable button on the painted rectangle: a highlight, a hover and a pressed overlay under
 // the label. A click, or Return, Enter or Space while it has the keyboard focus, sends the

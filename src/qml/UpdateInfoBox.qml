@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // The offer of a new version: headline, version and date, scrollable release notes and
 // Update / Close buttons.
@@ -212,7 +212,7 @@ Rectangle {
                     text: root.strUpdateInfo
                 }
 
-                ScrollBar.vertical: MyScrollBar {
+                T.ScrollBar.vertical: MyScrollBar {
                     id: notesScrollBar
 
                     objectName: "notesScrollBar"

@@ -217,7 +217,7 @@ crash_once() {
 # render-dialogs.exe (the same Qt, without that restriction) run from the same current folder
 # loads it, so the check can fail.
 plant_once() {
-    local missing=Qt6QuickControls2Impl.dll
+    local missing=Qt6QuickTemplates2.dll
     rm -rf "$work/planted-install" "$temp"/*
     cp -r "$work/install" "$work/planted-install"
     rm "$work/planted-install/$missing" "$host/render-dialogs.exe"
@@ -238,7 +238,7 @@ plant_once() {
     : >"$host/host.log"
     (cd "$host" && WINEDEBUG=+loaddll exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
     refused() {
-        grep -q "Cannot load library .*qtquickcontrols2implplugin.dll" "$(updater_log)" 2>/dev/null
+        grep -q "Cannot load library .*qtquicktemplates2plugin.dll" "$(updater_log)" 2>/dev/null
     }
     wait_for 120 refused || fail "Updater.exe did not refuse to load the planted $missing"
     grep -i "Loaded L\".*$missing\"" "$host/host.log" &&
