@@ -58,6 +58,8 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
             &MainWindow::onReplyUnreadable);
     connect(&m_session, &UpdateSession::downloadProgress, this, &MainWindow::onDownloadProgress);
     connect(&m_session, &UpdateSession::downloadFinished, this, &MainWindow::onDownloadFinished);
+    connect(ConnectionCost::instance(), &ConnectionCost::meteredChanged, this,
+            &MainWindow::onMeteredChanged);
 
     hide();
 }
@@ -382,6 +384,22 @@ void MainWindow::startInstallOnQuit(const QVariantHash &offer)
                              "Install on quit: downloading the update %1 without a dialog")
                              .arg(version);
     m_session.download();
+}
+
+// The metered rule holds for the whole silent download: it stops (the partial file stays, and the
+// next download resumes it) and the update is offered in the dialogs, as at the start.
+void MainWindow::onMeteredChanged(bool metered)
+{
+    if (!metered || !installOnQuitRunning() || !m_session.isDownloading())
+        return;
+    const QVariantHash offer = m_session.offer();
+    qInfo().noquote() << QStringLiteral("Install on quit: the connection became metered, so the "
+                                        "download of the update %1 stops; it is offered in the "
+                                        "dialogs instead")
+                             .arg(m_session.version());
+    m_session.stopDownload();
+    m_session.take({}, UpdateSession::Road::None);
+    showUpdateInfoBox(offer);
 }
 
 void MainWindow::onInstallOnQuitChecked(PackageVerifier::Outcome outcome)

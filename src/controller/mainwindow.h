@@ -84,6 +84,7 @@ private:
     void takeOffer(const QVariantHash &vHash, bool inDialogs);
     void startInstallOnQuit(const QVariantHash &offer);
     void onInstallOnQuitChecked(PackageVerifier::Outcome outcome);
+    void onMeteredChanged(bool metered);
     bool installOnQuitRunning() const;
     void handOffOnQuit();
     void showUpdateInfoBox(const QVariantHash &vHash);
