@@ -67,6 +67,24 @@ bool PinnedFile::sealInMemory(std::string *)
     return isOpen();
 }
 
+long long PinnedFile::size() const
+{
+    LARGE_INTEGER length = {};
+    if (!m_handle || !GetFileSizeEx(static_cast<HANDLE>(m_handle), &length))
+        return -1;
+    return length.QuadPart;
+}
+
+long long PinnedFile::memoryRoom(std::string *)
+{
+    return -1;
+}
+
+std::string PinnedFile::sealedCopyExecProblem()
+{
+    return {};
+}
+
 bool PinnedFile::map(const char **bytes, long long *size)
 {
     LARGE_INTEGER length = {};

@@ -28,11 +28,13 @@ void installCrashFilter(CrashCallback callback);
 [[noreturn]] void terminateOwnProcess();
 
 // started: the system started the program (and granted elevation, if asked); finished: it ended
-// within the time allowed, and exitCode is its exit code.
+// within the time allowed, and exitCode is its exit code; crashed: it ended by a signal (POSIX),
+// exitCode being then 128 + the signal's number.
 struct ProcessOutcome
 {
     bool started = false;
     bool finished = false;
+    bool crashed = false;
     int exitCode = -1;
     long long id = 0;
 };
