@@ -153,7 +153,11 @@ INI
     local route='starting the checked package elevated:'
     [[ $admin == false ]] && route='starting the checked package:'
     grep -q "$route" <<<"$runner" || fail "the launcher did not use the expected route: $route"
-    grep -q 'SetupRunner ends with code 0' <<<"$runner" || fail "the launcher did not end with 0"
+    # It ends once it has watched the host it started again for a while (15 s).
+    launcher_ended() {
+        sed -n '/closeApp: quitting/,$p' "$host/host.log" | grep -q 'SetupRunner ends with code 0'
+    }
+    wait_for 60 launcher_ended || fail "the launcher did not end with 0"
 
     # What the package saw: it ran once, from the temporary folder under its .exe name, with the
     # rights of its route, and nobody could change it while it ran (32: a sharing violation).
