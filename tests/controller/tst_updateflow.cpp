@@ -532,7 +532,13 @@ void tst_UpdateFlow::installation()
     struct stat package = {};
     QCOMPARE(::stat(QFile::encodeName(packagePath()).constData(), &package), 0);
     QCOMPARE(package.st_mode & 07777, mode_t(0600));
-    QVERIFY(QFile::exists(WorkingFolder::path() + QStringLiteral("/InstallerProcess/SetupRunner")));
+    // The launcher was copied into a folder of its own for this hand-off.
+    const QStringList copies = QDir(WorkingFolder::path())
+                                   .entryList({ QStringLiteral("InstallerProcess-*") }, QDir::Dirs,
+                                              QDir::Time);
+    QVERIFY(!copies.isEmpty());
+    QVERIFY(QFile::exists(WorkingFolder::path() + u'/' + copies.first()
+                          + QStringLiteral("/SetupRunner")));
 
     // Only the first hand-off acts.
     QVERIFY(QMetaObject::invokeMethod(controller.window.get(), "onInstallation"));
