@@ -142,8 +142,11 @@ INI
     grep -q '"code": "isUpdateReminder"' <<<"$first" || fail "the host saw no update reminder"
     grep -q '"code": "closeApp"' <<<"$first" || fail "the host saw no closeApp"
     # The first updater ended itself (TerminateProcess) with code 0 once the host had gone.
-    sed -n '/closeApp: quitting/,/version 2.0.0 starts/p' <<<"$log" \
-        | grep -q 'the updater ended with exit code 0' || fail "the first updater did not end with 0"
+    # (grep -q reads from a variable: ending early, it would break sed's pipe, failing the pipeline.)
+    local handoff
+    handoff=$(sed -n '/closeApp: quitting/,/version 2.0.0 starts/p' <<<"$log")
+    grep -q 'the updater ended with exit code 0' <<<"$handoff" ||
+        fail "the first updater did not end with 0"
     grep -q 'from version 2.0.0 (up to date)' "$work/server.log" || fail "no second check at 2.0.0"
 
     # The launcher, copied to the user's temporary folder, waited for the host by its pid, checked
@@ -166,7 +169,9 @@ INI
     grep -q "$route" <<<"$runner" || fail "the launcher did not use the expected route: $route"
     # It ends once it has watched the host it started again for a while (15 s).
     launcher_ended() {
-        sed -n '/closeApp: quitting/,$p' "$host/host.log" | grep -q 'SetupRunner ends with code 0'
+        local after
+        after=$(sed -n '/closeApp: quitting/,$p' "$host/host.log")
+        grep -q 'SetupRunner ends with code 0' <<<"$after"
     }
     wait_for 60 launcher_ended || fail "the launcher did not end with 0"
 
