@@ -67,10 +67,9 @@ std::string whyNotSealed(long long size)
 
 // Seals the package in memory where it fits and can run from there; otherwise it stays held as
 // the file itself. Returns the protection given.
-std::string protect(Platform::PinnedFile &package)
+std::string protect([[maybe_unused]] Platform::PinnedFile &package)
 {
 #ifdef _WIN32
-    (void)package;
     RunnerLog::info("the package file is held: nobody may write, delete or rename it until it has "
                     "run");
     return kHeld;

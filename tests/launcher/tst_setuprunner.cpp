@@ -731,7 +731,7 @@ private slots:
         QTest::newRow("ready file outside the package's folder: nobody to tell")
             << "ready elsewhere" << int(SetupRunner::BadArguments) << "";
         QTest::newRow("ready file in a folder others may write")
-            << "ready in a shared folder" << int(SetupRunner::BadArguments) << "";
+            << "ready in /tmp" << int(SetupRunner::BadArguments) << "";
     }
 
     // A launcher that cannot go ahead says so and ends at once: it neither waits for the host
@@ -755,13 +755,12 @@ private slots:
             extra.insert(QStringLiteral("outcomeFile"), elsewhere);
         if (change == "ready elsewhere")
             extra.insert(QStringLiteral("readyFile"), elsewhere);
-        if (change == "ready in a shared folder") {
-            // As /tmp is: anyone may add files (the test's own temporary folder is private).
-            const QString shared = m_dir.filePath(QStringLiteral("shared"));
-            QVERIFY(QDir().mkpath(shared));
-            QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-            package = shared + QStringLiteral("/Setup.exe");
-            extra.insert(QStringLiteral("readyFile"), shared + QStringLiteral("/ready.json"));
+        if (change == "ready in /tmp") {
+            // The system's shared folder itself, not this test's own temporary folder.
+            package = QStringLiteral("/tmp/Setup-launcher-test.exe");
+            extra.insert(QStringLiteral("readyFile"),
+                         QStringLiteral("/tmp/ready-launcher-test-%1.json")
+                             .arg(QCoreApplication::applicationPid()));
         }
         QProcess runner;
         prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(package, m_host, 60000, extra));
@@ -771,6 +770,8 @@ private slots:
 
         QFETCH(QString, readyReason);
         const QJsonObject ready = readJson(extra.value(QStringLiteral("readyFile")).toString());
+        if (change == "ready in /tmp")
+            QFile::remove(extra.value(QStringLiteral("readyFile")).toString());
         if (readyReason.isEmpty()) {
             QVERIFY(ready.isEmpty());
         } else {
