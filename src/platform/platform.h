@@ -28,11 +28,14 @@ void installCrashFilter(CrashCallback callback);
 [[noreturn]] void terminateOwnProcess();
 
 // started: the system started the program (and granted elevation, if asked); finished: it ended
-// within the time allowed, and exitCode is its exit code.
+// within the time allowed, and exitCode is its exit code; crashed (set by PinnedFile::run): it
+// ended by a signal (POSIX; exitCode is then 128 + the signal's number) or an unhandled exception
+// (Windows).
 struct ProcessOutcome
 {
     bool started = false;
     bool finished = false;
+    bool crashed = false;
     int exitCode = -1;
     long long id = 0;
 };
