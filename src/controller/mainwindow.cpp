@@ -39,6 +39,9 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
                                             ? UpdateManager::vendorSettingsPath()
                                             : m_options.vendorSettingsPath),
                 m_options.launcherSourceDir)
+    , m_handshake(m_options.readyTimeout)
+    , m_outcome(m_updateManager)
+    , m_lastOutcome(m_outcome.takeNew())
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::MainWindow"));
 
@@ -58,6 +61,8 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
             &MainWindow::onReplyUnreadable);
     connect(&m_session, &UpdateSession::downloadProgress, this, &MainWindow::onDownloadProgress);
     connect(&m_session, &UpdateSession::downloadFinished, this, &MainWindow::onDownloadFinished);
+    connect(&m_handshake, &ReadyHandshake::ready, this, &MainWindow::onAppExit);
+    connect(&m_handshake, &ReadyHandshake::failed, this, &MainWindow::onShowHandOffFailedTip);
 
     hide();
 }
@@ -82,6 +87,32 @@ void MainWindow::createProxyClient(const QString &name, const QString &url)
     connect(
         m_proxyClient, &ProxyClient::receivedDate, m_proxyClient,
         [this](const QVariantMap &command) { onHostCommand(command); }, Qt::DirectConnection);
+    // Queued: the link sends its registration right after it tells it is connected.
+    connect(m_proxyClient, &ProxyClient::connected, this, &MainWindow::tellLastOutcome,
+            Qt::QueuedConnection);
+}
+
+void MainWindow::tellLastOutcome()
+{
+    if (m_lastOutcome.isEmpty())
+        return;
+    const QVariantMap record = std::exchange(m_lastOutcome, {});
+    m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("updateOutcome") },
+                                 { QStringLiteral("value"), record } });
+    if (!InstallOutcome::failed(record))
+        return;
+    const bool hostDidNotStart
+        = record.value(QStringLiteral("result")).toString() == QLatin1String("hostDidNotStart");
+    QTimer::singleShot(m_options.dialogDelay, this, [this, hostDidNotStart] {
+        MessageTipBox box;
+        MessageBoxes::setUpInstallFailed(box, hostDidNotStart);
+        connect(&box, &MessageTipBase::buttonEvent, &box, &QDialog::close);
+        m_outcomeBoxOpen = true;
+        box.exec();
+        m_outcomeBoxOpen = false;
+        if (m_quitWhenOutcomeBoxCloses)
+            quitApplication();
+    });
 }
 
 // The host has quit: an update waiting for that goes to the launcher, then the updater ends.
@@ -170,6 +201,7 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
         ConnectionCost::watch();
 
     selectGraphicsApi(graphicsApi);
+    m_outcome.prepareCheck(m_updateManager.rolloutBucket >= 0);
     m_updateManager.checkUpdate(0);
     if (isCheck)
         onCheck();
@@ -339,7 +371,10 @@ void MainWindow::quitLater(int delay, const QString &stepLabel)
 
 void MainWindow::quitApplication()
 {
-    m_options.quitApplication();
+    // The user reads of the failed installation before the updater ends.
+    m_quitWhenOutcomeBoxCloses = m_outcomeBoxOpen;
+    if (!m_quitWhenOutcomeBoxCloses)
+        m_options.quitApplication();
 }
 
 // An offer that may be taken: in the dialogs, or without them when the host asked for install on
@@ -399,7 +434,7 @@ void MainWindow::onInstallOnQuitChecked(PackageVerifier::Outcome outcome)
                   QStringLiteral("MainWindow::onInstallOnQuitChecked"));
         return;
     }
-    const QString problem = m_session.handOffProblem(launcherHost());
+    const QString problem = m_session.prepareHandOff(launcherHost());
     if (!problem.isEmpty()) {
         qWarning().noquote() << QStringLiteral("Install on quit: the update %1 could not be "
                                                "installed on quit: %2; it is not announced")
@@ -434,12 +469,13 @@ void MainWindow::handOffOnQuit()
                                  .arg(version);
         return;
     }
-    const std::optional<QString> problem = handOffPending();
-    if (!problem)
+    if (!m_installPending)
         return;
-    if (!problem->isEmpty()) {
+    m_installPending = false;
+    const QString problem = m_session.startPrepared();
+    if (!problem.isEmpty()) {
         qWarning().noquote()
-            << QStringLiteral("Install on quit: nothing is installed: %1").arg(*problem);
+            << QStringLiteral("Install on quit: nothing is installed: %1").arg(problem);
         return;
     }
     qInfo().noquote() << QStringLiteral("Install on quit: the host quit; the launcher installs "
@@ -706,31 +742,33 @@ UpdateSession::Host MainWindow::launcherHost() const
     host.installTimeout = m_installTimeout;
     host.copyInstallPath = m_dirPath;
     host.language = m_language;
+    host.direct = m_isDirectInstallation;
     return host;
 }
 
-// The package goes to the launcher once, however many times the user or the host's quit asks:
-// nothing when it has already gone, else the launcher's refusal (empty when it took it).
-std::optional<QString> MainWindow::handOffPending()
+// The package goes to the launcher once, however many times the user or the host's quit asks.
+std::optional<QString> MainWindow::prepareHandOffOnce()
 {
     if (!m_installPending)
         return std::nullopt;
     m_installPending = false;
-    return m_session.handOff(launcherHost(), GlobalStyle::getInstance()->variants());
+    return m_session.prepareHandOff(launcherHost());
 }
 
+// Phase one while the host runs; the host is asked to close only once the launcher is ready.
 void MainWindow::onInstallation()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::onInstallation"));
     qDebug() << "onInstallation" << m_session.packagePath();
-    const std::optional<QString> problem = handOffPending();
+    const std::optional<QString> problem = prepareHandOffOnce();
     if (!problem)
         return;
     if (!problem->isEmpty()) {
         onShowHandOffFailedTip(*problem);
         return;
     }
-    onAppExit();
+    m_handshake.start(m_session.launcherProgram(), m_session.launcherArguments(),
+                      m_session.readyFile());
 }
 
 void MainWindow::onAppExit()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/installoutcome.h"
+#include "controller/readyhandshake.h"
 #include "controller/updatesession.h"
 #include "platform/platform.h"
 #include "qmlui/messagetipbase.h"
@@ -47,6 +49,8 @@ public:
         QString launcherSourceDir;
         // Empty: the vendor's "Updater.ini" beside the executable.
         QString vendorSettingsPath;
+        // How long the launcher has to say it is ready before the host is asked to close.
+        int readyTimeout = ReadyHandshake::DefaultTimeout;
     };
 
     MainWindow(const QString &name, const QString &url, const QString &language);
@@ -71,6 +75,8 @@ private:
     friend class tst_InstallOnQuit;
 
     void createProxyClient(const QString &name, const QString &url);
+    // The host hears how the last installation ended, and the user too when it failed.
+    void tellLastOutcome();
     void onHostClosed();
     void terminateSelf();
 
@@ -110,7 +116,8 @@ private:
     void rejectUnverifiedPackage();
     // What the launcher is told about the host.
     UpdateSession::Host launcherHost() const;
-    std::optional<QString> handOffPending();
+    // Nothing when the package has already gone to the launcher, else phase one's problem.
+    std::optional<QString> prepareHandOffOnce();
     void onAppExit();
 
     Options m_options;
@@ -136,6 +143,13 @@ private:
     UpdateManager m_updateManager;
     // The offer taken, its download, the verified package and the hand-off.
     UpdateSession m_session;
+    ReadyHandshake m_handshake;
+    InstallOutcome m_outcome;
+    // The record of the last installation, taken at this start; empty when there is none.
+    QVariantMap m_lastOutcome;
+    // While the box telling of a failed installation is open, quitting waits for it.
+    bool m_outcomeBoxOpen = false;
+    bool m_quitWhenOutcomeBoxCloses = false;
 
     // The controller lives as long as the process, so these serve as its process-wide state.
     ProgressBox *m_progressBox = nullptr;

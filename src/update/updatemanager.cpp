@@ -114,11 +114,31 @@ QString UpdateManager::getUpdateConfig()
             += QStringLiteral("&channel=") + QString::fromLatin1(QUrl::toPercentEncoding(channel));
     if (rolloutBucket >= 0)
         extra += QStringLiteral("&bucket=") + QString::number(rolloutBucket);
+    outcomeCarried = rolloutBucket >= 0 && !installOutcome.isEmpty();
+    if (outcomeCarried)
+        extra += outcomeFields();
     // "&package_type=" leads them even when empty: a service that allows only the package type
     // after the signature takes them as part of its value and still answers.
     if (!packageType.isEmpty() || !extra.isEmpty())
         url += QStringLiteral("&package_type=") + packageType;
     return url + extra;
+}
+
+QString UpdateManager::outcomeFields() const
+{
+    const std::pair<const char *, QString> fields[] = {
+        { "outcome", installOutcome.value(QStringLiteral("result")).toString() },
+        { "outcome_reason", installOutcome.value(QStringLiteral("reason")).toString() },
+        { "outcome_code", installOutcome.value(QStringLiteral("exitCode"), -1).toString() },
+        { "outcome_from", installOutcome.value(QStringLiteral("from")).toString() },
+        { "outcome_to", installOutcome.value(QStringLiteral("to")).toString() },
+        { "outcome_road", installOutcome.value(QStringLiteral("road")).toString() },
+    };
+    QString text;
+    for (const auto &[name, value] : fields)
+        text += QStringLiteral("&%1=%2").arg(QLatin1String(name),
+                                             QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    return text;
 }
 
 QString UpdateManager::getStrMd5(const QString &text)

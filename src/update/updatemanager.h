@@ -58,6 +58,11 @@ public:
     QString channel;
     // Where this installation falls in a staged rollout, 0 to 99; -1: none is sent.
     int rolloutBucket = -1;
+    // The last installation's outcome not yet reported (its "result", "reason", "exitCode",
+    // "from", "to" and "road"); sent after the bucket, so only with release control.
+    QVariantMap installOutcome;
+    // Whether the last check's query carried installOutcome.
+    bool outcomeCarried = false;
     // Signing template; its "%7" receives strCompany.
     QString strSalt;
     // Publisher keys (base64 lines of minisign public keys); empty: packages are not signed.
@@ -83,6 +88,7 @@ private:
     void checkDeclaredSize(QNetworkReply *reply);
     void failTooLarge(QNetworkReply *reply, const QString &size);
     static QString unreadableReason(const QByteArray &body);
+    QString outcomeFields() const;
 
     QTimer checkTimer { this };
     bool requestClosed = true;

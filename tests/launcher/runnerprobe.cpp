@@ -1,9 +1,16 @@
 // Appends "<own file name> <arguments>" to the file named by RUNNERPROBE_RECORD. With the argument
 // "hold" it then runs until its standard input closes and records "<own file name> ended".
 // Its exit code is RUNNERPROBE_EXIT (0 when unset).
+// When the hand-off (fifth argument) names a "readyFile", it answers there as the launcher does,
+// after RUNNERPROBE_READY: "refuse" writes a refusal and exits 5, "silent" writes nothing and
+// sleeps for two minutes, anything else says it is ready.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QThread>
 
 static void record(const QString &line)
 {
@@ -12,12 +19,40 @@ static void record(const QString &line)
         file.write(line.toUtf8() + '\n');
 }
 
+// Returns the exit code when the probe is to end at once, else -1.
+static int answerReady(const QStringList &args)
+{
+    const QJsonObject handOff
+        = QJsonDocument::fromJson(QByteArray::fromBase64(args.value(4).toLatin1())).object();
+    const QString readyFile = handOff.value(QStringLiteral("readyFile")).toString();
+    if (readyFile.isEmpty())
+        return -1;
+    const QString mode = qEnvironmentVariable("RUNNERPROBE_READY");
+    if (mode == QLatin1String("silent")) {
+        QThread::sleep(120);
+        return 0;
+    }
+    const bool refuse = mode == QLatin1String("refuse");
+    const QJsonObject answer = refuse
+        ? QJsonObject { { "ready", false }, { "reason", "the probe refuses" } }
+        : QJsonObject { { "ready", true }, { "protection", "sealed" } };
+    QSaveFile file(readyFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        file.commit();
+    }
+    return refuse ? 5 : -1;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QString name = QFileInfo(app.arguments().constFirst()).fileName();
     const QStringList args = app.arguments().mid(1);
     record((QStringList { name } + args).join(u' '));
+    const int ended = answerReady(args);
+    if (ended >= 0)
+        return ended;
     if (args.contains(QStringLiteral("hold"))) {
         QFile in;
         in.open(stdin, QIODevice::ReadOnly);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+class UpdateManager;
+
+// How the last hand-off ended, as the installer launcher recorded it in the working folder. The
+// next start takes a new record once: it is logged, the host and (when it failed) the user are
+// told, and it waits as unreported until a check carrying it to the service got an answer.
+class InstallOutcome : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Watches the manager's answers: one to a check that carried the record reports it.
+    explicit InstallOutcome(UpdateManager &manager, QObject *parent = nullptr);
+
+    // Where the launcher writes its record in the working folder; empty without one.
+    static QString recordPath();
+
+    // The new record, read once and moved aside as unreported; empty when there is none or it is
+    // unusable (logged and removed). Only known fields of the right kinds are kept.
+    QVariantMap takeNew();
+    // Whether the record tells of an installation that failed or a host that did not start.
+    static bool failed(const QVariantMap &record);
+
+    // Before a check: with the vendor's release control the unreported record goes with it;
+    // without, nothing is ever sent, so nothing waits to be.
+    void prepareCheck(bool releaseControl);
+
+private:
+    void onAnswer();
+    static QString unreportedPath();
+    static QVariantMap readRecord(const QString &path, QString *problem);
+
+    UpdateManager &m_manager;
+};
