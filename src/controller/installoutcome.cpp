@@ -69,6 +69,7 @@ QVariantMap knownFields(const QJsonObject &record, QString *problem)
 InstallOutcome::InstallOutcome(UpdateManager &manager, QObject *parent)
     : QObject(parent)
     , m_manager(manager)
+    , m_new(readNew())
 {
     connect(&m_manager, &UpdateManager::updateInfo, this, &InstallOutcome::onAnswer);
     connect(&m_manager, &UpdateManager::replyUnreadable, this, &InstallOutcome::onAnswer);
@@ -91,7 +92,7 @@ QVariantMap InstallOutcome::readRecord(const QString &path, QString *problem)
     return record ? knownFields(*record, problem) : QVariantMap();
 }
 
-QVariantMap InstallOutcome::takeNew()
+QVariantMap InstallOutcome::readNew()
 {
     const QString path = recordPath();
     if (path.isEmpty() || !QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
@@ -100,7 +101,6 @@ QVariantMap InstallOutcome::takeNew()
     const QVariantMap record = readRecord(path, &problem);
     const QString unreported = unreportedPath();
     QFile::remove(unreported);
-    // Moved aside whatever it held: a record is taken once.
     if (record.isEmpty() || !QFile::rename(path, unreported)) {
         qWarning().noquote() << "The last installation's record" << path
                              << "is dropped:" << (problem.isEmpty() ? "it cannot be moved" : problem);

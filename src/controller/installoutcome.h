@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <utility>
+
 class UpdateManager;
 
 // How the last hand-off ended, as the installer launcher recorded it in the working folder. The
@@ -14,15 +16,16 @@ class InstallOutcome : public QObject
     Q_OBJECT
 
 public:
-    // Watches the manager's answers: one to a check that carried the record reports it.
+    // Takes the new record, and watches the manager's answers: one to a check that carried the
+    // record reports it.
     explicit InstallOutcome(UpdateManager &manager, QObject *parent = nullptr);
 
     // Where the launcher writes its record in the working folder; empty without one.
     static QString recordPath();
 
-    // The new record, read once and moved aside as unreported; empty when there is none or it is
-    // unusable (logged and removed). Only known fields of the right kinds are kept.
-    QVariantMap takeNew();
+    // The new record found at construction, once; empty when there was none or it was unusable
+    // (logged and removed). Only known fields of the right kinds are kept.
+    QVariantMap takeNew() { return std::exchange(m_new, {}); }
     // Whether the record tells of an installation that failed or a host that did not start.
     static bool failed(const QVariantMap &record);
 
@@ -34,6 +37,9 @@ private:
     void onAnswer();
     static QString unreportedPath();
     static QVariantMap readRecord(const QString &path, QString *problem);
+    // Reads the new record and moves it aside as unreported: a record is taken once.
+    static QVariantMap readNew();
 
     UpdateManager &m_manager;
+    QVariantMap m_new;
 };

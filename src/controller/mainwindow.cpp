@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSslConfiguration>
@@ -33,17 +32,17 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
                        Options options)
     : QWidget(nullptr)
     , m_options(std::move(options))
-    , m_language(language)
     , m_session(m_updateManager,
                 InstallerSettings::load(m_options.vendorSettingsPath.isEmpty()
                                             ? UpdateManager::vendorSettingsPath()
                                             : m_options.vendorSettingsPath),
                 m_options.launcherSourceDir)
+    , m_installOnQuitFlow(m_session)
     , m_handshake(m_options.readyTimeout)
     , m_outcome(m_updateManager)
-    , m_lastOutcome(m_outcome.takeNew())
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::MainWindow"));
+    m_host.language = language;
 
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -61,6 +60,16 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
             &MainWindow::onReplyUnreadable);
     connect(&m_session, &UpdateSession::downloadProgress, this, &MainWindow::onDownloadProgress);
     connect(&m_session, &UpdateSession::downloadFinished, this, &MainWindow::onDownloadFinished);
+    connect(&m_installOnQuitFlow, &InstallOnQuit::ready, this, [this](const QString &version) {
+        if (m_proxyClient)
+            m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("updateReady") },
+                                         { QStringLiteral("value"), version } });
+    });
+    connect(&m_installOnQuitFlow, &InstallOnQuit::offerInDialogs, this,
+            &MainWindow::showUpdateInfoBox);
+    connect(&m_installOnQuitFlow, &InstallOnQuit::givenUp, this, [this] {
+        quitLater(m_options.upToDateQuitDelay, QStringLiteral("InstallOnQuit::givenUp"));
+    });
     connect(&m_handshake, &ReadyHandshake::ready, this, &MainWindow::onAppExit);
     connect(&m_handshake, &ReadyHandshake::failed, this, &MainWindow::onShowHandOffFailedTip);
 
@@ -94,9 +103,9 @@ void MainWindow::createProxyClient(const QString &name, const QString &url)
 
 void MainWindow::tellLastOutcome()
 {
-    if (m_lastOutcome.isEmpty())
+    const QVariantMap record = m_outcome.takeNew();
+    if (record.isEmpty())
         return;
-    const QVariantMap record = std::exchange(m_lastOutcome, {});
     m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("updateOutcome") },
                                  { QStringLiteral("value"), record } });
     if (!InstallOutcome::failed(record))
@@ -118,8 +127,8 @@ void MainWindow::tellLastOutcome()
 // The host has quit: an update waiting for that goes to the launcher, then the updater ends.
 void MainWindow::onHostClosed()
 {
-    if (m_session.road() == UpdateSession::Road::InstallOnQuit)
-        handOffOnQuit();
+    if (m_installOnQuitFlow.isRunning())
+        m_installOnQuitFlow.handOffAtQuit();
     terminateSelf();
 }
 
@@ -167,13 +176,13 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     auto flag = [&command](const char *key) { return command.value(QLatin1String(key)).toBool(); };
     // Install on quit keeps its update too; only a check the user asks for goes ahead (its offer
     // shows as always).
-    if (installOnQuitRunning() && !flag("isCheck")) {
+    if (m_installOnQuitFlow.isRunning() && !flag("isCheck")) {
         qInfo()
             << "The update command came while install on quit prepares an update; it is ignored";
         return;
     }
 
-    m_dirPath = text("copyInstallPath");
+    m_host.copyInstallPath = text("copyInstallPath");
     m_updateManager.strLang = text("strLang");
     m_updateManager.strPid = text("strPid");
     m_updateManager.strPlatForm = text("strPlatForm");
@@ -185,14 +194,14 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     m_updateManager.rolloutBucket = UpdateManager::storedRolloutBucket(m_settings);
     m_isMandatoryCheck = flag("isMandatoryCheck");
     m_isIntervalCheck = flag("isIntervalCheck");
-    m_isDirectInstallation = flag("isDirectInstallation");
-    m_exePath = text("exePath");
+    m_host.direct = flag("isDirectInstallation");
+    m_host.exePath = text("exePath");
     if (command.contains(QStringLiteral("isAdmini")))
-        m_isAdmini = flag("isAdmini");
+        m_host.isAdmini = flag("isAdmini");
     if (command.contains(QStringLiteral("installTimeout")))
-        m_installTimeout = command.value(QStringLiteral("installTimeout")).toInt();
+        m_host.installTimeout = command.value(QStringLiteral("installTimeout")).toInt();
     const qint64 hostPid = command.value(QStringLiteral("hostPid")).toLongLong();
-    m_hostPid = InstallHandoff::hostProcessId(hostPid, m_exePath, Platform::parentProcessId());
+    m_host.pid = InstallHandoff::hostProcessId(hostPid, m_host.exePath, Platform::parentProcessId());
     const int graphicsApi = command.value(QStringLiteral("setGraphicsApi")).toInt();
     const bool isCheck = flag("isCheck");
     m_installOnQuit = flag("installOnQuit");
@@ -381,106 +390,10 @@ void MainWindow::quitApplication()
 // quit and neither the user asked for this check nor the release is critical (inDialogs).
 void MainWindow::takeOffer(const QVariantHash &vHash, bool inDialogs)
 {
-    if (m_installOnQuit && !inDialogs)
-        startInstallOnQuit(vHash);
+    if (m_installOnQuit && !inDialogs && !m_isFinished)
+        m_installOnQuitFlow.start(vHash, m_host);
     else
         showUpdateInfoBox(vHash);
-}
-
-// ---- Install on quit ----
-
-void MainWindow::startInstallOnQuit(const QVariantHash &offer)
-{
-    CrashTraceScope trace(QStringLiteral("MainWindow::startInstallOnQuit"));
-    if (m_isFinished)
-        return;
-    m_session.take(offer, UpdateSession::Road::InstallOnQuit);
-    const QString version = m_session.version();
-    // A package kept from an earlier run needs no download: only its check.
-    if (QFileInfo::exists(m_session.packagePath())) {
-        const PackageVerifier::Outcome outcome = m_session.verify();
-        if (outcome != PackageVerifier::DigestWrong) {
-            onInstallOnQuitChecked(outcome);
-            return;
-        }
-    }
-    if (ConnectionCost::isMetered()) {
-        qInfo().noquote() << QStringLiteral("Install on quit: the connection is metered, so the "
-                                            "update %1 is not downloaded on its own; it is "
-                                            "offered in the dialogs instead")
-                                 .arg(version);
-        m_session.take({}, UpdateSession::Road::None);
-        showUpdateInfoBox(offer);
-        return;
-    }
-    qInfo().noquote() << QStringLiteral(
-                             "Install on quit: downloading the update %1 without a dialog")
-                             .arg(version);
-    m_session.download();
-}
-
-void MainWindow::onInstallOnQuitChecked(PackageVerifier::Outcome outcome)
-{
-    CrashTraceScope trace(QStringLiteral("MainWindow::onInstallOnQuitChecked"));
-    const QString version = m_session.version();
-    if (outcome != PackageVerifier::Verified) {
-        qWarning().noquote() << QStringLiteral("Install on quit: the package of the update %1 "
-                                               "failed its check; it is deleted and nothing will "
-                                               "run")
-                                    .arg(version);
-        m_session.discard();
-        m_session.take({}, UpdateSession::Road::None);
-        quitLater(m_options.upToDateQuitDelay,
-                  QStringLiteral("MainWindow::onInstallOnQuitChecked"));
-        return;
-    }
-    const QString problem = m_session.prepareHandOff(launcherHost());
-    if (!problem.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Install on quit: the update %1 could not be "
-                                               "installed on quit: %2; it is not announced")
-                                    .arg(version, problem);
-        m_session.take({}, UpdateSession::Road::None);
-        quitLater(m_options.upToDateQuitDelay,
-                  QStringLiteral("MainWindow::onInstallOnQuitChecked"));
-        return;
-    }
-    qInfo().noquote() << QStringLiteral("Install on quit: the update %1 is verified and waits "
-                                        "for the host to quit")
-                             .arg(version);
-    if (m_proxyClient)
-        m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("updateReady") },
-                                     { QStringLiteral("value"), version } });
-}
-
-bool MainWindow::installOnQuitRunning() const
-{
-    return m_session.road() == UpdateSession::Road::InstallOnQuit;
-}
-
-// The host has closed its link: a verified package goes to the launcher with the silent
-// arguments; a download still running hands over nothing (the next start resumes it).
-void MainWindow::handOffOnQuit()
-{
-    CrashTraceScope trace(QStringLiteral("MainWindow::handOffOnQuit"));
-    const QString version = m_session.version();
-    if (!m_session.isVerified()) {
-        qInfo().noquote() << QStringLiteral("Install on quit: the host quit before the update %1 "
-                                            "was ready; nothing is installed")
-                                 .arg(version);
-        return;
-    }
-    if (!m_installPending)
-        return;
-    m_installPending = false;
-    const QString problem = m_session.startPrepared();
-    if (!problem.isEmpty()) {
-        qWarning().noquote()
-            << QStringLiteral("Install on quit: nothing is installed: %1").arg(problem);
-        return;
-    }
-    qInfo().noquote() << QStringLiteral("Install on quit: the host quit; the launcher installs "
-                                        "the update %1")
-                             .arg(version);
 }
 
 // ---- Dialogs ----
@@ -618,8 +531,8 @@ void MainWindow::onDownloadProgress(const QString &timeRemaining, double progres
 void MainWindow::onDownloadFinished(PackageVerifier::Outcome outcome)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::showDownloadMessageBox------2"));
-    if (installOnQuitRunning()) {
-        onInstallOnQuitChecked(outcome);
+    if (m_installOnQuitFlow.isRunning()) {
+        m_installOnQuitFlow.onChecked(outcome, m_host);
         return;
     }
     if (m_progressBox) {
@@ -656,7 +569,7 @@ void MainWindow::onShowReDownloadBox()
 void MainWindow::showContinueMessageBox()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::showContinueMessageBox"));
-    if (m_isDirectInstallation) {
+    if (m_host.direct) {
         QTimer::singleShot(m_options.dialogDelay, this, [this] {
             CrashTraceScope step(QStringLiteral("MainWindow::showContinueMessageBox------1"));
             onInstallation();
@@ -733,38 +646,16 @@ void MainWindow::rejectUnverifiedPackage()
     });
 }
 
-UpdateSession::Host MainWindow::launcherHost() const
-{
-    UpdateSession::Host host;
-    host.exePath = m_exePath;
-    host.pid = m_hostPid;
-    host.isAdmini = m_isAdmini;
-    host.installTimeout = m_installTimeout;
-    host.copyInstallPath = m_dirPath;
-    host.language = m_language;
-    host.direct = m_isDirectInstallation;
-    return host;
-}
-
-// The package goes to the launcher once, however many times the user or the host's quit asks.
-std::optional<QString> MainWindow::prepareHandOffOnce()
-{
-    if (!m_installPending)
-        return std::nullopt;
-    m_installPending = false;
-    return m_session.prepareHandOff(launcherHost());
-}
-
 // Phase one while the host runs; the host is asked to close only once the launcher is ready.
 void MainWindow::onInstallation()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::onInstallation"));
     qDebug() << "onInstallation" << m_session.packagePath();
-    const std::optional<QString> problem = prepareHandOffOnce();
-    if (!problem)
+    if (!m_session.claimHandOff())
         return;
-    if (!problem->isEmpty()) {
-        onShowHandOffFailedTip(*problem);
+    const QString problem = m_session.prepareHandOff(m_host);
+    if (!problem.isEmpty()) {
+        onShowHandOffFailedTip(problem);
         return;
     }
     m_handshake.start(m_session.launcherProgram(), m_session.launcherArguments(),

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantHash>
 
+#include <utility>
+
 class UpdateManager;
 
 // One update from the offer taken to the hand-off: the offer, its download, the package verified
@@ -75,6 +77,9 @@ public:
     const QStringList &launcherArguments() const { return m_launcherArguments; }
     // Where the launcher answers whether it is ready, on the offer's road; empty on the others.
     const QString &readyFile() const { return m_readyFile; }
+    // True the first time only: the package goes to the launcher once, however many times the
+    // user or the host's quit asks.
+    bool claimHandOff() { return !std::exchange(m_handOffClaimed, true); }
     // Starts the prepared launcher without waiting for it, after the cheap checks once more.
     // Empty on success, else why nothing was started.
     QString startPrepared() const;
@@ -108,4 +113,5 @@ private:
     QString m_launcherProgram;
     QStringList m_launcherArguments;
     QString m_readyFile;
+    bool m_handOffClaimed = false;
 };
