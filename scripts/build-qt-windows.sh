@@ -39,7 +39,9 @@ for file in "${debian_sources[@]}"; do
 done
 if ((${#fetch[@]})); then
     if ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-        echo "deb-src http://deb.debian.org/debian bookworm main" |
+        # Signed by the same key as the machine's own lines: apt refuses two keys for one source.
+        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+             "http://deb.debian.org/debian bookworm main" |
             "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/updater-deb-src.list >/dev/null
     fi
     "${sudo_cmd[@]}" apt-get update -qq

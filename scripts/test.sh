@@ -6,16 +6,25 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${BUILD_DIR:-build}
 
-# The Windows build and its wine tests, when the Qt for Windows lies beside the repository.
+# The Windows build and its wine tests, when the Qt for Windows lies beside the repository. Where
+# ../shared/windows is there (as in CI), a Windows build that cannot be made fails the run; without
+# it the run goes on, and says so again as its last line, so a green run cannot hide the skip.
 windows_qt=$(dirname "$PWD")/shared/windows
 windows_build=${WINDOWS_BUILD_DIR:-build-windows}
 if [[ -f $windows_qt/qt-6.4.2-mingw-w64.tar.xz ]]; then
     echo "test: building for Windows with the Qt in $windows_qt; the wine tests will run"
     WINDOWS_BUILD_DIR=$windows_build WINDOWS_BUILD_JOBS=$(nproc) bash scripts/windows.sh "$windows_qt"
     windows=(-DUPDATER_WINDOWS_BUILD="$(realpath "$windows_build")")
+elif [[ -d $windows_qt ]]; then
+    echo "test: FAILED: $windows_qt is there but holds no qt-6.4.2-mingw-w64.tar.xz, so the Windows" \
+         "build cannot be made; make one with scripts/build-qt-windows.sh" >&2
+    exit 1
 else
-    echo "test: NO WINDOWS BUILD: there is no $windows_qt/qt-6.4.2-mingw-w64.tar.xz, so the" \
-         "Windows build and its wine tests are skipped"
+    skipped="test: NO WINDOWS BUILD: there is no $windows_qt/qt-6.4.2-mingw-w64.tar.xz, so the\
+ Windows build and its wine tests are skipped (scripts/build-qt-windows.sh makes that Qt; see\
+ docs/shipping.md)"
+    echo "$skipped"
+    trap 'echo "$skipped"' EXIT
     windows=(-DUPDATER_WINDOWS_BUILD=)
 fi
 

@@ -4,8 +4,9 @@
 #
 #   scripts/windows.sh [<Qt for Windows folder>]
 #
-# The Qt for Windows is the tarball qt-6.4.2-mingw-w64.tar.xz (default: ../shared/windows beside
-# the repository); it is unpacked into the build folder, never used in place. Output, in
+# The Qt for Windows is the tarball qt-6.4.2-mingw-w64.tar.xz in the given folder (default:
+# ../shared/windows beside the repository), as scripts/build-qt-windows.sh makes it in its work
+# folder; it is unpacked into the build folder, never used in place. Output, in
 # ${WINDOWS_BUILD_DIR:-build-windows}:
 #   Updater/                the shipped folder (Updater.exe, PublicPlugin\, InstallerProcess\, Qt)
 #   Updater-windows-x64.zip that folder zipped
@@ -16,7 +17,12 @@ cd "$(dirname "$0")/.."
 source=$PWD
 shared=$(realpath -m "${1:-$source/../shared/windows}")
 tarball=$shared/qt-6.4.2-mingw-w64.tar.xz
-[[ -f $tarball ]] || { echo "windows: no Qt for Windows at $tarball" >&2; exit 1; }
+if [[ ! -f $tarball ]]; then
+    echo "windows: no Qt for Windows at $tarball; make it with" \
+         "scripts/build-qt-windows.sh <sources folder> <work folder> (docs/shipping.md says where" \
+         "the sources come from), then run scripts/windows.sh <work folder>" >&2
+    exit 1
+fi
 out=$(realpath -m "${WINDOWS_BUILD_DIR:-build-windows}")
 qt=$out/qt-6.4.2-mingw-w64
 obj=$out/obj

@@ -20,6 +20,10 @@
 //                     cache sends everyone's download)
 //   $update_outcome   set here to one line saying what was answered, for an access log format
 //   $update_offered   set here to the version offered, empty for none, for the field log
+//   $update_outcome_result, _reason, _code, _from, _to, _road
+//                     set here from the install outcome a check reports (the unsigned
+//                     "&outcome=...&outcome_reason=..." fields of an updater with release control),
+//                     only when it is well formed; result empty otherwise, for the field log
 //
 // The service keeps no state: every answer follows from the request and the manifest. (njs 0.7,
 // Debian 12's, has no js_shared_dict_zone, which came with 0.8.0, and runs each request in a VM of
@@ -268,7 +272,9 @@ function setting(r, name, fallback) {
 }
 
 // The fields of the query the service reads: the first value of each, decoded alone.
-var FIELDS = ['lang', 'pid', 'platform', 'v', 'history', 'package_type', 'channel', 'bucket'];
+var FIELDS = ['lang', 'pid', 'platform', 'v', 'history', 'package_type', 'channel', 'bucket',
+              'outcome', 'outcome_reason', 'outcome_code', 'outcome_from', 'outcome_to',
+              'outcome_road'];
 
 function fields(raw) {
     var result = {};
@@ -361,6 +367,58 @@ function rolledOutTo(release, bucket) {
     return rollout === undefined || rollout >= 100 || (bucket >= 0 && bucket < rollout);
 }
 
+// The install outcome a check reports, as the field log keeps it: [result, reason, code, from,
+// to, road], or null when there is none or any part of it is not one of the values an updater
+// sends. Versions keep only their leading dotted numbers and are at most 64 characters long, so
+// nothing free-form (nothing that could name a user) reaches the log.
+var OUTCOME_RESULTS = { succeeded: 1, failed: 1, hostDidNotStart: 1 };
+var OUTCOME_REASONS = { '': 1, exitCode: 1, crashed: 1, timedOut: 1, notStarted: 1, refused: 1,
+                        missing: 1 };
+var OUTCOME_ROADS = { '': 1, dialogs: 1, direct: 1, quit: 1 };
+var OUTCOME_VERSION_MAX = 64;
+
+function outcomeVersion(text) {
+    if (text === undefined || text === '')
+        return '';
+    var parts = versionParts(text);
+    var version = parts.join('.');
+    return version.length > 0 && version.length <= OUTCOME_VERSION_MAX ? version : null;
+}
+
+function outcomeOf(asked) {
+    var result = asked.outcome, reason = asked.outcome_reason || '';
+    var road = asked.outcome_road || '', code = asked.outcome_code;
+    if (result === undefined || OUTCOME_RESULTS[result] !== 1 || OUTCOME_REASONS[reason] !== 1
+        || OUTCOME_ROADS[road] !== 1)
+        return null;
+    if (code === undefined || code === '') {
+        code = '-1';
+    } else {
+        var digits = code.charAt(0) === '-' ? code.substring(1) : code;
+        // A 32-bit exit code, signed or not (a Windows crash code is above 2^31).
+        if (digits.length > 10 || !isDigits(digits) || Number(code) < -2147483648
+            || Number(code) > 4294967295)
+            return null;
+        code = String(Number(code));
+    }
+    var from = outcomeVersion(asked.outcome_from), to = outcomeVersion(asked.outcome_to);
+    if (from === null || to === null)
+        return null;
+    return [result, reason, code, from, to, road];
+}
+
+var OUTCOME_VARIABLES = ['update_outcome_result', 'update_outcome_reason', 'update_outcome_code',
+                         'update_outcome_from', 'update_outcome_to', 'update_outcome_road'];
+
+function setReported(r, outcome) {
+    try {
+        for (var i = 0; i < OUTCOME_VARIABLES.length; i++)
+            r.variables[OUTCOME_VARIABLES[i]] = outcome[i];
+    } catch (e) {
+        // The variables are not declared: no field log.
+    }
+}
+
 function check(r) {
     var raw = r.variables.args || '';
     var query = raw.indexOf('%') < 0 ? raw : decode(raw);
@@ -382,6 +440,9 @@ function check(r) {
     var pid = asked.pid || '', platform = asked.platform || '', v = asked.v || '';
     var lang = asked.lang || '', type = asked.package_type || '';
     var history = asked.history === '1';
+    var outcome = outcomeOf(asked);
+    if (outcome !== null)
+        setReported(r, outcome);
     var manifest = releases;
     var products = manifest.products || {};
     var platforms = entry(products, pid);

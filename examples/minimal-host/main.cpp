@@ -16,6 +16,10 @@
 //   InstallOnQuit=true   ; optional: no dialogs; the updater says "updateReady" and installs when
 //                        ; this program quits. This example has no user to wait for, so it quits
 //                        ; as soon as the update is ready, as if its user had closed it.
+//   MandatoryCheck=false ; optional: a silent check that respects the user's "Close": a release
+//                        ; declined once is not offered again, unless it is critical
+//   ProductName=Acme Notes ; optional: your product's name on the dialogs' title strips and in
+//                          ; their window titles (sent with "setStyle")
 //
 // and its installed version in the file "version" beside it (a real program compiles it in).
 #include <QCoreApplication>
@@ -71,11 +75,18 @@ int main(int argc, char *argv[])
         { "strVersion", version },
         { "strLang", language },
         { "exePath", QCoreApplication::applicationFilePath() },
-        { "isMandatoryCheck", true },
+        { "isMandatoryCheck", setting("MandatoryCheck") != QLatin1String("false") },
         { "installTimeout", 65000 },
         { "isAdmini", setting("Admin", QStringLiteral("true")) != QLatin1String("false") },
         { "installOnQuit", setting("InstallOnQuit") == QLatin1String("true") },
     };
+
+    // Your product's name on the dialogs; "setStyle" takes your colours and font too.
+    QJsonObject setStyle;
+    if (!setting("ProductName").isEmpty()) {
+        setStyle = QJsonObject { { "code", "setStyle" },
+                                 { "style", QJsonObject { { "产品名称", setting("ProductName") } } } };
+    }
 
     QWebSocket *updater = nullptr;
     QObject::connect(&server, &QWebSocketServer::newConnection, &app, [&] {
@@ -84,7 +95,10 @@ int main(int argc, char *argv[])
                          [&](const QString &message) {
                              say(QStringLiteral("received %1").arg(message));
                              if (message.endsWith(QLatin1String("|1"))) {
-                                 // Registered: ask for a check.
+                                 // Registered: the dialogs' style first, then ask for a check.
+                                 if (!setStyle.isEmpty())
+                                     updater->sendTextMessage(QString::fromUtf8(
+                                         QJsonDocument(setStyle).toJson(QJsonDocument::Compact)));
                                  updater->sendTextMessage(QString::fromUtf8(
                                      QJsonDocument(setUpdate).toJson(QJsonDocument::Compact)));
                                  return;

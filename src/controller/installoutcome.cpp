@@ -120,7 +120,8 @@ bool InstallOutcome::failed(const QVariantMap &record)
 void InstallOutcome::prepareCheck(bool releaseControl)
 {
     const QString path = unreportedPath();
-    m_manager.installOutcome.clear();
+    m_carried = false;
+    setQueryFields({});
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     if (!releaseControl) {
@@ -128,19 +129,39 @@ void InstallOutcome::prepareCheck(bool releaseControl)
         return;
     }
     QString problem;
-    m_manager.installOutcome = readRecord(path, &problem);
-    if (m_manager.installOutcome.isEmpty()) {
+    const QVariantMap record = readRecord(path, &problem);
+    if (record.isEmpty()) {
         qWarning().noquote() << "The unreported installation record is dropped:" << problem;
         QFile::remove(path);
+        return;
+    }
+    setQueryFields(record);
+    m_carried = true;
+}
+
+void InstallOutcome::setQueryFields(const QVariantMap &record)
+{
+    auto &fields = m_manager.extraFields;
+    fields.removeIf([](const std::pair<QString, QString> &field) {
+        return field.first.startsWith(QLatin1String("outcome"));
+    });
+    if (record.isEmpty())
+        return;
+    const std::pair<const char *, const char *> names[] = {
+        { "outcome", "result" },    { "outcome_reason", "reason" }, { "outcome_code", "exitCode" },
+        { "outcome_from", "from" }, { "outcome_to", "to" },         { "outcome_road", "road" },
+    };
+    for (const auto &[field, key] : names) {
+        const QVariant none = qstrcmp(key, "exitCode") == 0 ? QVariant(-1) : QVariant(QString());
+        fields.append({ QLatin1String(field), record.value(QLatin1String(key), none).toString() });
     }
 }
 
 void InstallOutcome::onAnswer()
 {
-    if (!m_manager.outcomeCarried)
+    if (!std::exchange(m_carried, false))
         return;
     qInfo().noquote() << "The last installation's outcome reached the update service";
-    m_manager.installOutcome.clear();
-    m_manager.outcomeCarried = false;
+    setQueryFields({});
     QFile::remove(unreportedPath());
 }

@@ -35,6 +35,9 @@ public:
 
 private:
     void onAnswer();
+    // The record's "outcome" fields for the next check, in place of earlier ones; none for an
+    // empty record.
+    void setQueryFields(const QVariantMap &record);
     static QString unreportedPath();
     static QVariantMap readRecord(const QString &path, QString *problem);
     // Reads the new record and moves it aside as unreported: a record is taken once.
@@ -42,4 +45,6 @@ private:
 
     UpdateManager &m_manager;
     QVariantMap m_new;
+    // Whether the check under way carries the unreported record.
+    bool m_carried = false;
 };

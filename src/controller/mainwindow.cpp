@@ -191,7 +191,7 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     m_updateManager.strServerAddr = text("strServerAddr");
     m_updateManager.history = flag("history");
     m_updateManager.channel = text("channel");
-    m_updateManager.rolloutBucket = UpdateManager::storedRolloutBucket(m_settings);
+    m_updateManager.takeRolloutBucket(m_settings);
     m_isMandatoryCheck = flag("isMandatoryCheck");
     m_isIntervalCheck = flag("isIntervalCheck");
     m_host.direct = flag("isDirectInstallation");
@@ -210,7 +210,7 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
         ConnectionCost::watch();
 
     selectGraphicsApi(graphicsApi);
-    m_outcome.prepareCheck(m_updateManager.rolloutBucket >= 0);
+    m_outcome.prepareCheck(m_updateManager.releaseControl());
     m_updateManager.checkUpdate(0);
     if (isCheck)
         onCheck();
@@ -303,9 +303,9 @@ void MainWindow::onUpdateInfo(bool flag, const QVariantHash &vHash)
         return;
     if (!flag) {
         // A refused offer (an unsafe name, an empty package, its signature) is a failed check,
-        // not "Already the latest version".
+        // not "Already the latest version"; the network delivered it, so the box says so.
         if (manualCheck && !m_updateManager.offerRefusal().isEmpty())
-            onShowCheckFailedTip();
+            onShowCheckFailedTip(true);
         else if (manualCheck)
             onShowHighestVersionTip();
         else
@@ -472,13 +472,14 @@ void MainWindow::onShowHandOffFailedTip(const QString &reason)
     });
 }
 
-void MainWindow::onShowCheckFailedTip()
+void MainWindow::onShowCheckFailedTip(bool offerRefused)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::onShowCheckFailedTip"));
     m_isFinished = true;
-    QTimer::singleShot(m_options.dialogDelay, this, [this] {
+    QTimer::singleShot(m_options.dialogDelay, this, [this, offerRefused] {
         CrashTraceScope step(QStringLiteral("MainWindow::onShowCheckFailedTip------1"));
-        showQuittingTip(&MessageBoxes::setUpCheckFailed);
+        showQuittingTip(offerRefused ? &MessageBoxes::setUpUnverified
+                                     : &MessageBoxes::setUpCheckFailed);
     });
 }
 

@@ -92,7 +92,8 @@ private:
     void onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType type,
                             const QVariantHash &vHash);
     void onShowHighestVersionTip();
-    void onShowCheckFailedTip();
+    // offerRefused: the answer came but its offer was refused, which is no network failure.
+    void onShowCheckFailedTip(bool offerRefused = false);
     void onShowHandOffFailedTip(const QString &reason);
     bool ignoredDuringUpdate(const char *what) const;
     // Shows the box setUp makes and quits on its button.

@@ -41,6 +41,7 @@ UpdateManager::UpdateManager(QObject *parent)
     : QObject(parent)
     , strSalt(loadSigningSalt(vendorSettingsPath()))
     , publicKeys(VersionUpdate::loadPublicKeys(vendorSettingsPath()))
+    , releaseControlConfigured(loadReleaseControl(vendorSettingsPath()))
 {
     CrashTraceScope trace(QStringLiteral("UpdateManager::UpdateManager()"));
     connect(&networkManager, &QNetworkAccessManager::finished, this,
@@ -67,6 +68,29 @@ int UpdateManager::storedRolloutBucket(QSettings &settings)
     settings.setValue(key, bucket);
     qInfo().noquote() << "UpdateManager: this installation's rollout bucket is" << bucket;
     return bucket;
+}
+
+bool UpdateManager::loadReleaseControl(const QString &iniPath)
+{
+    const QSettings settings(iniPath, QSettings::IniFormat);
+    // Only a plain "true": a typing slip must not change the query a vendor's server accepts.
+    return settings.value(QStringLiteral("Update/ReleaseControl"))
+               .toString()
+               .trimmed()
+               .compare(QLatin1String("true"), Qt::CaseInsensitive)
+        == 0;
+}
+
+void UpdateManager::takeRolloutBucket(QSettings &settings)
+{
+    if (releaseControl()) {
+        rolloutBucket = storedRolloutBucket(settings);
+        return;
+    }
+    rolloutBucket = -1;
+    // A bucket an earlier version kept for every installation is of no use without release
+    // control; the settings keep only what the dialogs store.
+    settings.remove(QStringLiteral("RolloutBucket"));
 }
 
 void UpdateManager::checkUpdate(int)
@@ -106,39 +130,31 @@ QString UpdateManager::getUpdateConfig()
                     .arg(QStringLiteral("1"));
     }
     const QString verify = getStrMd5(signedText);
-    QString url = QStringLiteral("%1?&%2&verify=%3").arg(strServerAddr).arg(query).arg(verify);
-    // Unsigned, after every field a server reads, so one that knows neither is unaffected.
-    QString extra;
-    if (!channel.isEmpty())
-        extra
-            += QStringLiteral("&channel=") + QString::fromLatin1(QUrl::toPercentEncoding(channel));
-    if (rolloutBucket >= 0)
-        extra += QStringLiteral("&bucket=") + QString::number(rolloutBucket);
-    outcomeCarried = rolloutBucket >= 0 && !installOutcome.isEmpty();
-    if (outcomeCarried)
-        extra += outcomeFields();
-    // "&package_type=" leads them even when empty: a service that allows only the package type
-    // after the signature takes them as part of its value and still answers.
-    if (!packageType.isEmpty() || !extra.isEmpty())
-        url += QStringLiteral("&package_type=") + packageType;
-    return url + extra;
+    const QString url = QStringLiteral("%1?&%2&verify=%3").arg(strServerAddr).arg(query).arg(verify);
+    if (releaseControl())
+        return url + QStringLiteral("&package_type=") + packageType + releaseControlFields();
+    if (packageType.isEmpty())
+        return url;
+    return url + QStringLiteral("&package_type=") + packageType;
 }
 
-QString UpdateManager::outcomeFields() const
+// Unsigned, after every field a server reads, so one that knows none of them is unaffected; they
+// follow "&package_type=" even when it is empty, so a service that allows only the package type
+// after the signature takes them as part of its value and still answers.
+QString UpdateManager::releaseControlFields() const
 {
-    const std::pair<const char *, QString> fields[] = {
-        { "outcome", installOutcome.value(QStringLiteral("result")).toString() },
-        { "outcome_reason", installOutcome.value(QStringLiteral("reason")).toString() },
-        { "outcome_code", installOutcome.value(QStringLiteral("exitCode"), -1).toString() },
-        { "outcome_from", installOutcome.value(QStringLiteral("from")).toString() },
-        { "outcome_to", installOutcome.value(QStringLiteral("to")).toString() },
-        { "outcome_road", installOutcome.value(QStringLiteral("road")).toString() },
+    const auto field = [](const QString &name, const QString &value) {
+        return QLatin1Char('&') + name + QLatin1Char('=')
+            + QString::fromLatin1(QUrl::toPercentEncoding(value));
     };
-    QString text;
-    for (const auto &[name, value] : fields)
-        text += QStringLiteral("&%1=%2").arg(QLatin1String(name),
-                                             QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    return text;
+    QString fields;
+    if (!channel.isEmpty())
+        fields += field(QStringLiteral("channel"), channel);
+    if (rolloutBucket >= 0)
+        fields += field(QStringLiteral("bucket"), QString::number(rolloutBucket));
+    for (const auto &[name, value] : extraFields)
+        fields += field(name, value);
+    return fields;
 }
 
 QString UpdateManager::getStrMd5(const QString &text)

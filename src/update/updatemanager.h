@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVariantHash>
 
+#include <utility>
+
 class QNetworkReply;
 class QSettings;
 
@@ -44,6 +46,16 @@ public:
     // The installation's rollout bucket kept in settings; made at random, once, when there is
     // none (or it is no number from 0 to 99).
     static int storedRolloutBucket(QSettings &settings);
+    // Whether the INI file at iniPath turns release control on ([Update] ReleaseControl=true).
+    static bool loadReleaseControl(const QString &iniPath);
+
+    // Whether checks carry the release-control fields (package type, channel, rollout bucket and
+    // extraFields): the vendor turned it on in Updater.ini, or the host names a channel. Without
+    // it the query is the plain one every update server knows, and no bucket is made or kept.
+    bool releaseControl() const { return releaseControlConfigured || !channel.isEmpty(); }
+    // Sets rolloutBucket from settings under release control (made and kept there on first use);
+    // otherwise none is sent and none is kept. Call after channel is set.
+    void takeRolloutBucket(QSettings &settings);
 
     // Written by the controller from the host's update command.
     QString strServerAddr = QStringLiteral("http://updates.example.invalid/update");
@@ -58,11 +70,11 @@ public:
     QString channel;
     // Where this installation falls in a staged rollout, 0 to 99; -1: none is sent.
     int rolloutBucket = -1;
-    // The last installation's outcome not yet reported (its "result", "reason", "exitCode",
-    // "from", "to" and "road"); sent after the bucket, so only with release control.
-    QVariantMap installOutcome;
-    // Whether the last check's query carried installOutcome.
-    bool outcomeCarried = false;
+    // [Update] ReleaseControl of Updater.ini.
+    bool releaseControlConfigured = false;
+    // Unsigned fields sent after the bucket, only under release control; values are
+    // percent-encoded here.
+    QList<std::pair<QString, QString>> extraFields;
     // Signing template; its "%7" receives strCompany.
     QString strSalt;
     // Publisher keys (base64 lines of minisign public keys); empty: packages are not signed.
@@ -88,7 +100,7 @@ private:
     void checkDeclaredSize(QNetworkReply *reply);
     void failTooLarge(QNetworkReply *reply, const QString &size);
     static QString unreadableReason(const QByteArray &body);
-    QString outcomeFields() const;
+    QString releaseControlFields() const;
 
     QTimer checkTimer { this };
     bool requestClosed = true;

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -107,13 +108,11 @@ QStringList installedVersionParts(const QString &version)
 // The digest of a file of no bytes: no installer can be in it.
 const QLatin1String emptyFileMd5("d41d8cd98f00b204e9800998ecf8427e");
 
-// Why the offer names a package that cannot be an installer; empty when it may be one.
+// Why the offer names a package that cannot be an installer; empty when it may be one. A
+// "FileSize" of 0 is a server's "size unknown", not an empty package: the downloaded file's own
+// size is checked when it is complete.
 QString emptyPackageProblem(const QVariantHash &reply)
 {
-    const QVariant size = reply.value(QStringLiteral("FileSize"));
-    bool isNumber = false;
-    if (size.isValid() && size.toULongLong(&isNumber) == 0 && isNumber)
-        return QStringLiteral("the package is empty: its \"FileSize\" is 0");
     if (reply.value(QStringLiteral("MD5")).toString().trimmed().toLower() == emptyFileMd5)
         return QStringLiteral("the package is empty: its \"MD5\" is that of an empty file");
     return {};
@@ -340,6 +339,15 @@ void VersionUpdate::onUpdateProgress(qint64 bytesReceived, qint64 bytesTotal,
 void VersionUpdate::onFinished()
 {
     CrashTraceScope trace(QStringLiteral("VersionUpdate::onFinished()"));
+    // An empty file holds no installer, whatever the answer said of it: it goes before anything
+    // checks or hands it on, and the download ends as a failed one.
+    const QFileInfo package(filePath);
+    if (package.isFile() && !package.isSymLink() && package.size() == 0) {
+        qWarning().noquote() << QStringLiteral("The downloaded package \"%1\" is empty (0 bytes); "
+                                               "it is deleted and nothing is installed")
+                                    .arg(filePath);
+        QFile::remove(filePath);
+    }
     emit updateProgress(QString(), 1.0, filePath);
 }
 

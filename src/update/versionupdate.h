@@ -19,7 +19,7 @@ public:
     explicit VersionUpdate(QObject *parent = nullptr);
     ~VersionUpdate() override;
 
-    // An offer counts only with a safe package name and a package that is not empty; with
+    // An offer counts only with a safe package name and a digest that is not the empty file's; with
     // publisher keys configured, also only when its "Signature" is by one of them, names its file
     // and version in the trusted comment and is newer than installedVersion.
     bool parseServerReply(const QByteArray &body, const QString &installedVersion = QString(),

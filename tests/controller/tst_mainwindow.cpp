@@ -314,14 +314,15 @@ private slots:
         QVERIFY2(requests.at(1).startsWith(
                      "/update?&a=u&lang=de&pid=77&platform=win64&v=3.1.0&history=1&verify="),
                  qPrintable(requests.at(1)));
-        // The channel and the rollout bucket after the signed fields; the bucket is kept.
-        const QRegularExpressionMatch first
-            = QRegularExpression("&package_type=full&channel=beta&bucket=(\\d\\d?)$")
-                  .match(requests.at(1));
-        QVERIFY2(first.hasMatch(), qPrintable(requests.at(1)));
+        // The host's channel turns release control on: the channel and the rollout bucket
+        // after the signed fields.
+        QVERIFY2(QRegularExpression("&package_type=full&channel=beta&bucket=\\d\\d?$")
+                     .match(requests.at(1))
+                     .hasMatch(),
+                 qPrintable(requests.at(1)));
+        // Without it (no Updater.ini here) the plain query, with nothing after the signature.
         QVERIFY2(QRegularExpression("^/update\\?&a=u&lang=&pid=78&platform=&v=3\\.2\\.0&verify="
-                                    "[0-9a-f]{32}&package_type=&bucket="
-                                    + first.captured(1) + "$")
+                                    "[0-9a-f]{32}$")
                      .match(requests.at(0))
                      .hasMatch(),
                  qPrintable(requests.at(0)));

@@ -840,6 +840,8 @@ void tst_UpdateFlow::manualCheckAnswer_data()
     const QString latest = QStringLiteral("Already the latest version");
     const QString failed
         = QStringLiteral("Please make sure your network connection is working and try again.");
+    const QString unverified
+        = QStringLiteral("The update could not be verified. Nothing was installed.");
     // Offered, and "Update" ends in the retry box at once.
     const QString downloadFailed = QStringLiteral("Download failed!");
     const auto offer = [](const QJsonObject &change) {
@@ -866,14 +868,15 @@ void tst_UpdateFlow::manualCheckAnswer_data()
                          << latest;
     QTest::newRow("NeedUpdate 0") << RawHttpServer::reply(200, "OK", R"({"NeedUpdate":0})")
                                   << latest;
-    // Refused offers are failed checks.
+    // Refused offers are failed checks, but no network fault: the answer came.
     QTest::newRow("unsafe file name")
         << offer({ { QStringLiteral("LanchApplication"), QStringLiteral("../Tool.exe") } })
-        << failed;
-    QTest::newRow("FileSize 0") << offer({ { QStringLiteral("FileSize"), 0 } }) << failed;
+        << unverified;
     QTest::newRow("the empty file's digest")
         << offer({ { QStringLiteral("MD5"), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E") } })
-        << failed;
+        << unverified;
+    // A "FileSize" of 0 is a size the server does not know: offered.
+    QTest::newRow("FileSize 0") << offer({ { QStringLiteral("FileSize"), 0 } }) << downloadFailed;
     // An address that cannot be downloaded is offered and fails when downloaded.
     QTest::newRow("DownloadURL missing")
         << offer({ { QStringLiteral("DownloadURL"), QJsonValue() } }) << downloadFailed;
@@ -986,8 +989,6 @@ void tst_UpdateFlow::signedUpdate_data()
     const QString done = QStringLiteral("Download Complete!");
     const QString unverified
         = QStringLiteral("The update could not be verified. Nothing was installed.");
-    const QString failed
-        = QStringLiteral("Please make sure your network connection is working and try again.");
     const QString v = kOffered;
     QTest::newRow("good signature")
         << "vendor"
@@ -1005,27 +1006,27 @@ void tst_UpdateFlow::signedUpdate_data()
         << "vendor"
         << "replaced" << v << "1.4.2.7" << true << true << unverified << false << false;
     QTest::newRow("another key") << "vendor"
-                                 << "other key" << v << "1.4.2.7" << false << true << failed
+                                 << "other key" << v << "1.4.2.7" << false << true << unverified
                                  << false << false;
     QTest::newRow("another key, silent check")
         << "vendor"
         << "other key" << v << "1.4.2.7" << false << false << "" << false << false;
     QTest::newRow("another key claiming the vendor's key id")
         << "vendor"
-        << "other key, vendor's key id" << v << "1.4.2.7" << false << true << failed << false
+        << "other key, vendor's key id" << v << "1.4.2.7" << false << true << unverified << false
         << false;
     QTest::newRow("trusted comment names another version")
         << "vendor"
-        << "other version" << v << "1.4.2.7" << false << true << failed << false << false;
+        << "other version" << v << "1.4.2.7" << false << true << unverified << false << false;
     QTest::newRow("trusted comment names another file")
         << "vendor"
-        << "other file" << v << "1.4.2.7" << false << true << failed << false << false;
+        << "other file" << v << "1.4.2.7" << false << true << unverified << false << false;
     // The server counts 2.0.1.0 as newer than 2.0.1; they are the same version.
     QTest::newRow("version not newer than the host's")
         << "vendor"
         << "good"
         << "2.0.1.0"
-        << "2.0.1" << false << true << failed << false << false;
+        << "2.0.1" << false << true << unverified << false << false;
     // Of the installed version only its leading dotted numbers count, as for the service.
     QTest::newRow("installed version with a suffix")
         << "vendor"
@@ -1038,13 +1039,13 @@ void tst_UpdateFlow::signedUpdate_data()
         << "good" << v << "" << false << true << done << true << true;
     QTest::newRow("configured key, no signature in the answer")
         << "vendor"
-        << "unsigned" << v << "1.4.2.7" << false << true << failed << false << false;
+        << "unsigned" << v << "1.4.2.7" << false << true << unverified << false << false;
     QTest::newRow("truncated signature")
         << "vendor"
-        << "truncated" << v << "1.4.2.7" << false << true << failed << false << false;
+        << "truncated" << v << "1.4.2.7" << false << true << unverified << false << false;
     QTest::newRow("garbled signature")
         << "vendor"
-        << "garbled" << v << "1.4.2.7" << false << true << failed << false << false;
+        << "garbled" << v << "1.4.2.7" << false << true << unverified << false << false;
 }
 
 void tst_UpdateFlow::signedUpdate()
@@ -1084,9 +1085,9 @@ void tst_UpdateFlow::signedUpdate()
     for (const QString &name : keys.split(u',', Qt::SkipEmptyParts))
         configured << (name == QLatin1String("vendor") ? m_vendorKey : m_otherKey);
     controller.window->m_updateManager.publicKeys = configured;
-    const bool offered = shown
-            != QLatin1String("Please make sure your network connection is working and try again.")
-        && manual;
+    // A manual check shows the offer unless its signature was refused with it: the release then
+    // installs, or only its downloaded package fails.
+    const bool offered = manual && (launched || variant == QLatin1String("replaced"));
     QString lastText;
     if (offered)
         controller.driver.press(QStringLiteral("UpdateInfoBox"), QStringLiteral("buttonRight"));

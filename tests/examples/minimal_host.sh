@@ -4,7 +4,9 @@
 # "closeApp", the package installed version 2.0.0, and the launcher started the host again, whose
 # own check found it up to date and ended it. Then once more with InstallOnQuit=true: no dialog,
 # the host quits on "updateReady", and the launcher installs with the vendor's silent arguments
-# and leaves the host closed.
+# and leaves the host closed. Last, with MandatoryCheck=false and a ProductName: the offer shows
+# the product's name in its title, is declined with "Close" and is not offered again, until it is
+# published as critical.
 #   minimal_host.sh <build folder> <source folder>
 set -euo pipefail
 build=$1
@@ -94,8 +96,42 @@ wait_for 60 launcher_done || fail "the launcher did not end well: $(launcher_log
 launcher_log | grep -qF 'with 2 arguments from the vendor'"'"'s settings: ["--quiet","--no-restart"]' \
     || fail "no silent arguments"
 launcher_log | grep -q 'the host is not started again' || fail "the host was started again"
+
+# Declining, and a critical release, from 1.0.0 again with settings the user has not touched yet.
+ini_without_quit=$(grep -v '^InstallOnQuit=' "$host/minimal-host.ini")
+rm -f "$work/install/Updater.ini"
+rm -rf "$work/tmp" "$work/config" && mkdir -p "$work/tmp" "$work/config"
+echo 1.0.0 >"$host/version"
+run_host() {  # run_host <log>: the host until it ends, in the background
+    (cd "$host" && exec ./minimal-host) >"$host/$1" 2>&1 &
+    started+=($!)
+}
+updater_ended() { grep -q 'the updater ended with exit code 0' "$host/$1"; }
+printf '%s\nMandatoryCheck=false\nProductName=Acme Notes\n' "$ini_without_quit" \
+    >"$host/minimal-host.ini"
+run_host offered.log
+info=$("$driver" wait info --timeout 60) || fail "no update information dialog"
+[[ $(xdotool getwindowname "$info") == *"Acme Notes"* ]] ||
+    fail "the dialog's title does not name the product: $(xdotool getwindowname "$info")"
+"$driver" press "$info" info left
+wait_for 60 updater_ended offered.log || fail "the updater did not end after Close"
+run_host declined.log
+# The updater ends by itself only when it shows nothing: an offer would wait for the user.
+wait_for 60 updater_ended declined.log || fail "the declined release was offered again"
+
+# The same release, now critical, is offered again.
+kill "$server_pid"
+sed -i 's/"notes"/"critical": true, "notes"/' "$work/server/release.json"
+start_update_server "$build/bin/updateserver" "$work/server/release.json" "$work/server.log" ||
+    fail "the update server did not start again: $(cat "$work/server.log")"
+started+=("$server_pid")
+sed -i "s|^Server=.*|Server=http://127.0.0.1:$update_port/update|" "$host/minimal-host.ini"
+run_host critical.log
+info=$("$driver" wait info --timeout 60) || fail "the critical release was not offered again"
+"$driver" press "$info" info left
+wait_for 60 updater_ended critical.log || fail "the updater did not end after Close"
 cleanup
 trap - EXIT
 rm -rf "$work"
 echo "minimal_host: the host quit on closeApp and came back at version 2.0.0; install on quit" \
-    "installed it when the host quit"
+    "installed it when the host quit; a declined release came back only as critical"

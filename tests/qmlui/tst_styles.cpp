@@ -1,5 +1,6 @@
 #include "style/darkstyle.h"
 #include "style/globalstyle.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 using Expected = QMap<QString, QString>;
 
@@ -153,6 +156,17 @@ void tst_Styles::productIcon_data()
                               << "";
     QTest::newRow("relative path") << "icon.png"
                                    << "";
+    // Opening a named pipe waits for a writer that never comes: refused, not waited on.
+    QTest::newRow("named pipe") << "%1/pipe.png"
+                                << "";
+    QTest::newRow("link to a named pipe") << "%1/pipe-link.png"
+                                          << "";
+    QTest::newRow("link to the icon") << "%1/icon-link.png"
+                                      << "file://%1/icon-link.png";
+    QTest::newRow("folder") << "%1"
+                            << "";
+    QTest::newRow("image larger than 1 MiB") << "%1/big.png"
+                                             << "";
     QTest::newRow("network address") << "https://example.com/icon.png"
                                      << "";
     QTest::newRow("none") << ""
@@ -171,6 +185,16 @@ void tst_Styles::productIcon()
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.write("not an image");
     notes.close();
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.png"))).constData(), 0600),
+             0);
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("pipe.png")),
+                        dir.filePath(QStringLiteral("pipe-link.png"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("icon.png")),
+                        dir.filePath(QStringLiteral("icon-link.png"))));
+    QFile big(dir.filePath(QStringLiteral("big.png")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    big.write(readFile(dir.filePath(QStringLiteral("icon.png"))) + QByteArray(1024 * 1024, '\0'));
+    big.close();
     if (icon.contains(QLatin1String("%1")))
         icon = icon.arg(dir.path());
     if (url.contains(QLatin1String("%1")))

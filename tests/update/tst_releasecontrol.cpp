@@ -15,8 +15,24 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <unistd.h>
 
 namespace {
+
+// The outcome fields an updater adds to its next check after an install.
+QString outcome(const QString &result, const QString &reason, const QString &code)
+{
+    return QStringLiteral("&outcome=%1&outcome_reason=%2&outcome_code=%3&outcome_from=1.0"
+                          "&outcome_to=1.1&outcome_road=dialogs")
+        .arg(result, reason, code);
+}
+
+// Today as nginx's log names it (local time).
+QString today()
+{
+    return QDate::currentDate().toString(Qt::ISODate);
+}
 
 quint16 freePort()
 {
@@ -98,6 +114,7 @@ public:
     }
 
     void reload() { ::kill(pid_t(m_process.processId()), SIGHUP); }
+    qint64 processId() const { return m_process.processId(); }
     quint16 port() const { return m_port; }
 
     QNetworkReply *get(QNetworkAccessManager &network, const QString &path,
@@ -135,6 +152,8 @@ private:
     MinisignFixture m_keys { m_folder.path() };
     UpdateServerProcess m_server { UpdateServerProcess::Errors::Kept };
     int m_workers = 0; // how many nginx runs outside a reload
+    std::unique_ptr<BareNginx> m_guardNginx; // the service rolloutGuard's rows share
+    QNetworkAccessManager m_network;
 
     QString path(const QString &name) const { return m_folder.path(name); }
 
@@ -152,6 +171,33 @@ private:
             QFile::setPermissions(file + ".minisig", worldReadable);
         }
         return file;
+    }
+
+    // Runs server/field-report for the product "field"; its exit code, standard error in *said.
+    int runFieldReport(const QString &releases, const QStringList &logs, const QString &out,
+                       QString *said)
+    {
+        QProcess report;
+        report.start(QStringLiteral(UPDATER_SERVICE_DIR "/field-report"),
+                     QStringList { "--product", "field", "--releases", releases, "--out", out }
+                         + logs);
+        if (!report.waitForFinished(120000))
+            return -1;
+        *said = QString::fromUtf8(report.readAllStandardError());
+        if (report.exitCode() != 0)
+            qWarning().noquote() << "field-report:" << *said;
+        return report.exitCode();
+    }
+
+    // What one check of the product "guard" from 1.0 in bucket was offered ("" for nothing);
+    // extra is added to its query.
+    static QString guardOffer(const BareNginx &nginx, QNetworkAccessManager &network, int bucket,
+                              const QString &extra = {})
+    {
+        QScopedPointer<QNetworkReply> reply(nginx.get(
+            network,
+            checkQuery("guard", "1.0") + QStringLiteral("&bucket=%1").arg(bucket) + extra));
+        return QJsonDocument::fromJson(reply->readAll()).object().value("Version").toString();
     }
 
     int publishRelease(const QString &version, const QStringList &options = {})
@@ -181,6 +227,7 @@ private:
         manager.strPid = QStringLiteral("acme");
         manager.strPlatForm = QStringLiteral("win-x64");
         manager.strVersion = installed;
+        manager.releaseControlConfigured = true; // as the vendor guide's Updater.ini sets it
         manager.rolloutBucket = bucket;
         manager.channel = channel;
         QSignalSpy info(&manager, &UpdateManager::updateInfo);
@@ -255,6 +302,18 @@ private slots:
                                  << "is empty";
         QTest::newRow("the empty file's digest") << "empty digest"
                                                  << "is empty";
+        // The updater separates the comment's words by ASCII white space only.
+        QTest::newRow("words split by a non-breaking space")
+            << "comment:file:Setup.exe\u00a0version:1.5"
+            << "it separates words by U+00A0";
+        QTest::newRow("words split by an ideographic space")
+            << "comment:file:Setup.exe\u3000version:1.5"
+            << "it separates words by U+3000";
+        QTest::newRow("saved name over 255 bytes with the version") << "launch"
+                                                                    << "is 257 bytes long";
+        QTest::newRow("answer over 1 MiB with the notes of the release before")
+            << "history"
+            << "over the updater's limit of 1048576";
     }
 
     // One line on standard error, exit code 1, and the manifest as it was.
@@ -265,7 +324,30 @@ private slots:
         QString version = QStringLiteral("1.5");
         QStringList options;
         QString file;
-        if (kind == "unsigned") {
+        QString releases = m_releases;
+        if (kind.startsWith("comment:")) {
+            file = package(version);
+            m_keys.sign("vendor", file, kind.mid(8));
+        } else if (kind == "launch") {
+            // Signed for that name: only its length is wrong.
+            const QString launch = QString(250, u'L') + ".exe";
+            file = package(version);
+            m_keys.sign("vendor", file, "file:" + launch + " version:" + version);
+            options << "--launch" << launch;
+        } else if (kind == "history") {
+            // 600 kB of notes each: either release alone fits, both in one answer do not.
+            const QString notes = path("notes.txt");
+            QVERIFY(writeFile(notes, QByteArray(600 * 1024, 'n')));
+            releases = path("history/releases");
+            QVERIFY(QDir().mkpath(releases));
+            QCOMPARE(m_folder.publish({ "--product", "acme", "--platform", "win-x64", "--version",
+                                        "1.0", "--notes", "en=" + notes, package("1.0", {}) },
+                                      nullptr, nullptr, releases),
+                     0);
+            options << "--notes"
+                    << "de=" + notes;
+            file = package(version, {});
+        } else if (kind == "unsigned") {
             file = package(version, {});
         } else if (kind == "other key") {
             file = package(version, "other");
@@ -284,16 +366,16 @@ private slots:
             options << "--md5"
                     << "d41d8cd98f00b204e9800998ecf8427e";
         }
-        const QByteArray before = readFile(m_releases + "/manifest.json");
+        const QByteArray before = readFile(releases + "/manifest.json");
         QString said;
         QCOMPARE(m_folder.publish(QStringList { "--product", "acme", "--platform", "win-x64",
                                                 "--version", version }
                                       + options + QStringList { file },
-                                  &said),
+                                  &said, nullptr, releases),
                  1);
         QVERIFY2(said.contains(reason), qPrintable(said));
         QCOMPARE(said.trimmed().count('\n'), 0);
-        QCOMPARE(readFile(m_releases + "/manifest.json"), before);
+        QCOMPARE(readFile(releases + "/manifest.json"), before);
     }
 
     // An older version only with --allow-older, and publish says what the field will do.
@@ -673,6 +755,13 @@ private slots:
                 { "/packages/" + md5of11 + "/Setup.exe", "bytes=0-99" }, // started
                 { "/packages/" + md5of11 + "/Setup.exe", "bytes=100-" }, // resumed to the end
                 { "/packages/" + md5of10 + "/Setup.exe", "bytes=0-9" }, // started
+                // Install outcomes the updaters report with their next check.
+                { checkQuery("field", "1.0") + "&bucket=10" + outcome("failed", "exitCode", "3"),
+                  {} },
+                { checkQuery("field", "1.0") + "&bucket=11" + outcome("hostDidNotStart", "", "0"),
+                  {} },
+                { checkQuery("field", "1.1") + "&bucket=12" + outcome("succeeded", "", "0"), {} },
+                { checkQuery("field", "1.1") + "&bucket=13" + outcome("exploded", "", "0"), {} },
             };
             for (const auto &request : requests) {
                 QScopedPointer<QNetworkReply> reply(
@@ -701,36 +790,274 @@ private slots:
         checks("2026-01-02", "field", "1.1", 5);
         checks("2026-01-02", "other", "1.1", 2); // another product
         checks("2026-01-02", "field", "1.1", 1, 403); // refused, not answered
-        QVERIFY(writeFile(log, readFile(log) + earlier + "not a log line\n"));
+        // The earlier days as logrotate leaves them: compressed.
+        const QString rotated = folder + "/access.log.2";
+        QVERIFY(writeFile(rotated, earlier + "not a log line\n"));
+        QCOMPARE(QProcess::execute("gzip", { rotated }), 0);
 
-        QProcess report;
-        report.start(
-            QStringLiteral(UPDATER_SERVICE_DIR "/field-report"),
-            { "--product", "field", "--releases", releases, "--out", folder + "/report", log });
-        QVERIFY(report.waitForFinished(120000));
-        const QString said = QString::fromUtf8(report.readAllStandardError());
-        QVERIFY2(report.exitCode() == 0, qPrintable(said));
+        QString said;
+        QCOMPARE(runFieldReport(releases, { log, rotated + ".gz" }, folder + "/report", &said), 0);
         const QString summary = QString::fromUtf8(readFile(folder + "/report/summary.txt"));
         const QStringList expected {
-            "Checks: 19 on 3 day(s)",
-            "  installed 1.1                8   42.1%",
-            "  installed 1.0                9   47.4%",
-            "  installed 0.9                2   10.5%",
-            "Newest release: 1.1; share of checks on it: 33.3% on the last day, 42.1% over the "
-            "whole period",
-            "  1.1          win-x64    stable   rolling out to 40%, critical",
+            "Checks: 23 on 3 day(s)",
+            "  installed 1.1               10   43.5%",
+            "  installed 1.0               11   47.8%",
+            "  installed other              2    8.7%",
+            "Answers: 1.1 offered 4, no update 19",
+            "  win-x64                  stable   1.0          71.4% / 91.3%",
+            "  1.1          win-x64    stable   rolling out to 40%, critical; on it: 42.9% of "
+            "its platform and channel's checks on "
+                + today(),
             "  1.0          win-x64    stable   live",
             "  1.1          win-x64          2 / 2",
             "  1.0          win-x64          1 / 0",
             "  1.0          linux-x64        0 / 0",
-            "(1 log line(s) that are no entry of this format were skipped)",
+            "  1.1          win-x64                  stable       1 / 1 / 1   failed: exitCode 1",
         };
         for (const QString &text : expected)
             QVERIFY2(summary.contains(text + "\n"), qPrintable(text + "\nnot in:\n" + summary));
+        // nginx's start-up requests are in the log too: the lines read are not a fixed count.
+        QVERIFY2(summary.contains(
+                     QRegularExpression("\nSkipped 1 of [0-9]+ log line\\(s\\): 1: not JSON\n")),
+                 qPrintable(summary));
         QVERIFY(summary.startsWith("Field report for field, 2026-01-01 to "));
-        for (const char *file :
-             { "index.html", "checks.png", "newest.png", "offers.png", "downloads.png" })
+        for (const char *file : { "index.html", "checks.png", "newest.png", "offers.png",
+                                  "downloads.png", "installs.png" })
             QVERIFY2(QFileInfo(folder + "/report/" + file).size() > 1000, file);
+    }
+
+    void rolloutGuard_data()
+    {
+        QTest::addColumn<QString>("failedAbove");
+        QTest::addColumn<QString>("atLeast");
+        QTest::addColumn<bool>("paused");
+        // Reported: 3 failed, 1 did not start, 1 succeeded: 80 % of 5.
+        QTest::newRow("fewer reported than the minimum") << "50"
+                                                         << "6" << false;
+        QTest::newRow("failures not above the threshold") << "80"
+                                                          << "5" << false;
+        QTest::newRow("above the threshold with enough reported") << "50"
+                                                                  << "5" << true;
+    }
+
+    // A simulated field through the real service: the first buckets of a 10 % rollout are offered
+    // the release and report their installs with the next check; the guard pauses the release
+    // when their failures pass the vendor's threshold, says why, has nginx reload, and the next
+    // checks of the other buckets are not offered it. Resumed by the vendor, it is not paused
+    // again for the outcomes from before.
+    void rolloutGuard()
+    {
+        QFETCH(QString, failedAbove);
+        QFETCH(QString, atLeast);
+        QFETCH(bool, paused);
+        const QString folder = path("guard");
+        const QString releases = folder + "/releases";
+        const QString log = folder + "/access.log";
+        if (!m_guardNginx) {
+            QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, worldReadableFolder));
+            const QStringList guard { "--product", "guard", "--platform", "win-x64" };
+            QCOMPARE(
+                m_folder.publish(guard + QStringList { "--version", "1.0", package("1.0", {}) },
+                                 nullptr, nullptr, releases),
+                0);
+            QCOMPARE(m_folder.publish(guard
+                                          + QStringList { "--version", "1.1", "--rollout", "10",
+                                                          package("1.1", {}) },
+                                      nullptr, nullptr, releases),
+                     0);
+            m_guardNginx.reset(new BareNginx);
+            m_network.setProxy(QNetworkProxy::NoProxy);
+            QCOMPARE(m_guardNginx->start(folder,
+                                         { "--releases", releases, "--base-url",
+                                           "http://updates.example/", "--access-log", log }),
+                     QString());
+            for (int bucket = 0; bucket < 5; ++bucket)
+                QCOMPARE(guardOffer(*m_guardNginx, m_network, bucket), QStringLiteral("1.1"));
+            const char *results[]
+                = { "failed", "failed", "failed", "hostDidNotStart", "succeeded" };
+            for (int bucket = 0; bucket < 5; ++bucket)
+                guardOffer(*m_guardNginx, m_network, bucket,
+                           outcome(results[bucket], bucket < 3 ? "exitCode" : "", "3"));
+        }
+        const QByteArray before = readFile(releases + "/manifest.json");
+        QProcess guard;
+        guard.start(QStringLiteral(UPDATER_SERVICE_DIR "/rollout-guard"),
+                    { "--releases", releases, "--failed-above", failedAbove, "--at-least", atLeast,
+                      "--reload", QStringLiteral("kill -HUP %1").arg(m_guardNginx->processId()),
+                      log });
+        QVERIFY(guard.waitForFinished(60000));
+        const QString said = QString::fromUtf8(guard.readAllStandardOutput());
+        QVERIFY2(guard.exitCode() == 0, qPrintable(said + guard.readAllStandardError()));
+        QVERIFY2(said.contains("guard 1.1 for win-x64 (rolling out to 10%): 4 of 5 reported "
+                               "install(s) failed or did not start (80.0%)"),
+                 qPrintable(said));
+        if (!paused) {
+            QCOMPARE(readFile(releases + "/manifest.json"), before);
+            QCOMPARE(guardOffer(*m_guardNginx, m_network, 7), QStringLiteral("1.1"));
+            return;
+        }
+        QVERIFY2(said.contains("PAUSED guard 1.1"), qPrintable(said));
+        // From the reload on, no bucket is offered 1.1, the ones inside the rollout included.
+        QVERIFY(QTest::qWaitFor([&] { return guardOffer(*m_guardNginx, m_network, 5).isEmpty(); },
+                                20000));
+        for (int bucket = 6; bucket < 10; ++bucket)
+            QCOMPARE(guardOffer(*m_guardNginx, m_network, bucket), QString());
+        QString listed;
+        QCOMPARE(m_folder.publish({ "--list" }, nullptr, &listed, releases), 0);
+        QVERIFY2(listed.contains(QRegularExpression(
+                     "\n  version +type +channel +state +critical +signature +date\n")),
+                 qPrintable(listed));
+        QVERIFY2(listed.contains("paused (0%)") && listed.contains("paused by rollout-guard at ")
+                     && listed.contains("4 of 5 reported install(s) failed or did not start"),
+                 qPrintable(listed));
+
+        // Resumed: the failures from before no longer count.
+        QCOMPARE(m_folder.publish({ "--product", "guard", "--platform", "win-x64", "--version",
+                                    "1.1", "--rollout", "10" },
+                                  nullptr, nullptr, releases),
+                 0);
+        const QByteArray resumed = readFile(releases + "/manifest.json");
+        QVERIFY(!resumed.contains("paused by rollout-guard"));
+        guard.start(
+            QStringLiteral(UPDATER_SERVICE_DIR "/rollout-guard"),
+            { "--releases", releases, "--failed-above", failedAbove, "--at-least", atLeast, log });
+        QVERIFY(guard.waitForFinished(60000));
+        QCOMPARE(guard.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(guard.readAllStandardOutput()).contains("0 of 0 reported"));
+        QCOMPARE(readFile(releases + "/manifest.json"), resumed);
+    }
+
+    void fieldReportSkipsWhatIsNoEntry_data()
+    {
+        QTest::addColumn<QString>("line"); // beside one good check; "%1": a check's query
+        QTest::addColumn<QString>("form"); // how the log is stored
+        QTest::addColumn<QString>("expected"); // a line of the summary
+        const QString check = QStringLiteral(
+            "{\"time\":\"2026-01-03T10:00:00+00:00\",\"method\":\"GET\",\"path\":\"/update\","
+            "\"args\":\"%1\",\"status\":200,\"sent\":20,\"range\":\"\",\"completion\":\"OK\","
+            "\"offered\":\"\"}");
+        const QString package = QStringLiteral(
+            "{\"time\":\"2026-01-03T10:00:00+00:00\",\"method\":\"GET\",\"path\":\"/p\","
+            "\"args\":\"\",\"status\":206,\"sent\":%1,\"range\":%2,\"completion\":\"OK\","
+            "\"offered\":\"\"}");
+        const QString wrongType = QStringLiteral("Skipped 1 of 2 log line(s): 1: a field missing "
+                                                 "or of the wrong type");
+        // Answered 200 like any check signed with the public salt.
+        QTest::newRow("an installed version of 4,400 digits")
+            << check.arg(checkQuery("field", QString(4400, u'9')).mid(8)) << "plain"
+            << "  installed other              1   50.0%";
+        QTest::newRow("args a number")
+            << QString(check).replace("\"%1\"", "5") << "plain" << wrongType;
+        QTest::newRow("offered a list") << check.arg(checkQuery("field", "1.0").mid(8))
+                                               .replace("\"offered\":\"\"", "\"offered\":[\"x\"]")
+                                        << "plain" << wrongType;
+        QTest::newRow("sent a text")
+            << package.arg("\"10\"", "\"bytes 0-9/10\"") << "plain" << wrongType;
+        QTest::newRow("range null") << package.arg("10", "null") << "plain" << wrongType;
+        QTest::newRow("an outcome code a text")
+            << check.arg(checkQuery("field", "1.0").mid(8))
+                   .replace("}",
+                            ",\"outcome\":{\"result\":\"failed\",\"reason\":\"\",\"code\":"
+                            "\"3\",\"from\":\"1.0\",\"to\":\"1.1\",\"road\":\"\"}}")
+            << "plain" << wrongType;
+        QTest::newRow("compressed") << check.arg(checkQuery("field", "1.1").mid(8)) << "gz"
+                                    << "Checks: 2 on 1 day(s)";
+        QTest::newRow("compressed, cut short")
+            << check.arg(checkQuery("field", "1.1").mid(8)) << "gz cut short"
+            << "a compressed log cut short or damaged";
+    }
+
+    // Lines no nginx of nginx-config writes, or that crashed the report before: counted and
+    // skipped, and the report is written all the same.
+    void fieldReportSkipsWhatIsNoEntry()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, form);
+        QFETCH(QString, expected);
+        const QString folder = path("skips");
+        QVERIFY(QDir().mkpath(folder));
+        const QString releases = folder + "/releases";
+        if (!QFile::exists(releases + "/manifest.json"))
+            QCOMPARE(m_folder.publish({ "--product", "field", "--platform", "win-x64", "--version",
+                                        "1.1", package("1.1", {}) },
+                                      nullptr, nullptr, releases),
+                     0);
+        QString log = folder + "/access.log";
+        QFile::remove(log);
+        QFile::remove(log + ".gz");
+        const QByteArray good
+            = QStringLiteral("{\"time\":\"2026-01-03T09:00:00+00:00\",\"method\":\"GET\","
+                             "\"path\":\"/update\",\"args\":\"%1\",\"status\":200,\"sent\":20,"
+                             "\"range\":\"\",\"completion\":\"OK\",\"offered\":\"\"}\n")
+                  .arg(checkQuery("field", "1.1").mid(8))
+                  .toUtf8();
+        QVERIFY(writeFile(log, good + line.toUtf8() + "\n"));
+        if (form.startsWith("gz")) {
+            QCOMPARE(QProcess::execute("gzip", { log }), 0);
+            log += ".gz";
+            if (form == "gz cut short") {
+                const QByteArray whole = readFile(log);
+                QVERIFY(writeFile(log, whole.left(whole.size() - 12)));
+            }
+        }
+        QString said;
+        QCOMPARE(runFieldReport(releases, { log }, folder + "/report", &said), 0);
+        const QString summary = QString::fromUtf8(readFile(folder + "/report/summary.txt"));
+        QVERIFY2(summary.contains(expected), qPrintable(summary));
+    }
+
+    void fieldReportGuardsItsFolder_data()
+    {
+        QTest::addColumn<QString>("weakness");
+        QTest::addColumn<QString>("said"); // empty: written, through no link
+        QTest::newRow("a link") << "link"
+                                << "is a link";
+        QTest::newRow("others may write") << "open"
+                                          << "may be changed by others";
+        QTest::newRow("another user's") << "other user"
+                                        << "belongs to another user";
+        QTest::newRow("a link planted in it is replaced") << "planted"
+                                                          << "";
+    }
+
+    // A folder whose owner could plant links in it is refused; a link at a file's name is
+    // replaced, never written through.
+    void fieldReportGuardsItsFolder()
+    {
+        QFETCH(QString, weakness);
+        QFETCH(QString, said);
+        const QString folder = path("guarded-" + weakness);
+        const QString out = folder + "/report";
+        const QString target = folder + "/elsewhere";
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(writeFile(target + "/summary.txt", "kept"));
+        const QString releases = path("skips/releases");
+        if (weakness == "link") {
+            QVERIFY(QFile::link(target, out));
+        } else {
+            QVERIFY(QDir().mkpath(out));
+            QVERIFY(QFile::setPermissions(out, worldReadableFolder));
+        }
+        if (weakness == "open")
+            QVERIFY(QFile::setPermissions(out, worldReadableFolder | QFile::WriteOther));
+        if (weakness == "other user") {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another user");
+            QVERIFY(::chown(QFile::encodeName(out).constData(), 65534, 65534) == 0);
+        }
+        if (weakness == "planted")
+            QVERIFY(QFile::link(target + "/summary.txt", out + "/summary.txt"));
+        QVERIFY(writeFile(folder + "/access.log", {}));
+        QString error;
+        const int code = runFieldReport(releases, { folder + "/access.log" }, out, &error);
+        QCOMPARE(readFile(target + "/summary.txt"), QByteArray("kept"));
+        if (said.isEmpty()) {
+            QCOMPARE(code, 0);
+            QVERIFY(!QFileInfo(out + "/summary.txt").isSymLink());
+            return;
+        }
+        QCOMPARE(code, 1);
+        QVERIFY2(error.contains(said), qPrintable(error));
     }
 };
 

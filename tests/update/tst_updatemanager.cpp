@@ -4,6 +4,7 @@
 #include "update/updatemanager.h"
 
 #include <QNetworkAccessManager>
+#include <QSettings>
 #include <QSslKey>
 #include <QtTest>
 
@@ -171,6 +172,80 @@ private slots:
         QCOMPARE(UpdateManager::loadSigningSalt(ini), QStringLiteral("#;%7&=x"));
     }
 
+    // Release control is the vendor's choice in Updater.ini, or comes with a host's channel;
+    // without it nothing follows the signature but the package type the host gave, and no
+    // rollout bucket is kept.
+    void releaseControlQuery_data()
+    {
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("packageType");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("off") << false << "" << "" << "";
+        QTest::newRow("off, package type") << false << "" << "msi" << "&package_type=msi";
+        QTest::newRow("on, no package type")
+            << true << "" << "" << "&package_type=&bucket=42&outcome=a%20b";
+        QTest::newRow("on, everything")
+            << true << "beta" << "msi" << "&package_type=msi&channel=beta&bucket=42&outcome=a%20b";
+        QTest::newRow("a channel turns it on")
+            << false << "be ta" << "" << "&package_type=&channel=be%20ta&bucket=42&outcome=a%20b";
+    }
+
+    void releaseControlQuery()
+    {
+        QFETCH(bool, configured);
+        QFETCH(QString, channel);
+        QFETCH(QString, packageType);
+        QFETCH(QString, suffix);
+        UpdateManager manager;
+        manager.releaseControlConfigured = configured;
+        manager.channel = channel;
+        manager.packageType = packageType;
+        manager.extraFields = { { "outcome", "a b" } };
+        const bool on = manager.releaseControl();
+        QSettings kept(m_dir.filePath("kept.ini"), QSettings::IniFormat);
+        kept.setValue("RolloutBucket", 42);
+        manager.takeRolloutBucket(kept);
+        const QString verify = md5Hex(defaultQuery.toLatin1() + "&key=!#*Kelvane?$&");
+        QCOMPARE(manager.getUpdateConfig(),
+                 "http://updates.example.invalid/update?&" + defaultQuery + "&verify=" + verify
+                     + suffix);
+        QCOMPARE(kept.contains("RolloutBucket"), on);
+
+        // A first check makes a bucket only under release control.
+        QSettings fresh(m_dir.filePath(QString("fresh-%1.ini").arg(QTest::currentDataTag())),
+                        QSettings::IniFormat);
+        manager.takeRolloutBucket(fresh);
+        QCOMPARE(fresh.contains("RolloutBucket"), on);
+        QCOMPARE(manager.rolloutBucket, on ? fresh.value("RolloutBucket").toInt() : -1);
+        QVERIFY(manager.rolloutBucket < 100);
+    }
+
+    void releaseControlSetting_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("no file") << QByteArray() << false;
+        QTest::newRow("true") << QByteArray("[Update]\nReleaseControl=true\n") << true;
+        QTest::newRow("spaces and case") << QByteArray("[Update]\nReleaseControl = True \n") << true;
+        QTest::newRow("false") << QByteArray("[Update]\nReleaseControl=false\n") << false;
+        QTest::newRow("a slip") << QByteArray("[Update]\nReleaseControl=ture\n") << false;
+        QTest::newRow("other section") << QByteArray("[General]\nReleaseControl=true\n") << false;
+    }
+
+    void releaseControlSetting()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, on);
+        const QString path = m_dir.filePath(QString("rc-%1.ini").arg(QTest::currentDataTag()));
+        if (!ini.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ini);
+        }
+        QCOMPARE(UpdateManager::loadReleaseControl(path), on);
+    }
+
     void replyOutcome_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -207,9 +282,9 @@ private slots:
                       { "LanchApplication", QString(300, 'a') },
                       { "DownloadURL", url } })
             << "refused";
-        QTest::newRow("FileSize 0")
+        QTest::newRow("FileSize 0: size unknown")
             << json({ { "NeedUpdate", 1 }, { "FileSize", 0 }, { "DownloadURL", url } })
-            << "refused";
+            << "offer";
         QTest::newRow("the empty file's digest")
             << json({ { "NeedUpdate", 1 },
                       { "MD5", "d41d8cd98f00b204e9800998ecf8427e" },

@@ -371,6 +371,39 @@ private slots:
         QCOMPARE(spy.at(0).at(2).toString(), path);
     }
 
+    void downloadedFileOfNoBytesIsDeleted_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("0 bytes") << QByteArray();
+        QTest::newRow("1 byte") << QByteArray("x");
+    }
+
+    // Whatever the answer said of its size, an empty download is gone before anything checks or
+    // hands it on; the end is reported as always, and the missing file fails its check.
+    void downloadedFileOfNoBytesIsDeleted()
+    {
+        QFETCH(QByteArray, content);
+        VersionUpdate update;
+        update.parseServerReply(R"({"LanchApplication":"setup.exe","Version":"2.0"})");
+        const QString path = update.getUpdateFilePath();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        if (content.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QString("The downloaded package \"%1\" is empty (0 "
+                                                    "bytes); it is deleted and nothing is "
+                                                    "installed")
+                                                .arg(path)));
+        QSignalSpy spy(&update, &VersionUpdate::updateProgress);
+        update.onFinished();
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(2).toString(), path);
+        QCOMPARE(QFileInfo::exists(path), !content.isEmpty());
+        QFile::remove(path);
+    }
+
     // Progress and the end of the transfer come from the plug-in through the one download task.
     void downloadReportsThroughUpdateProgress()
     {
@@ -452,8 +485,10 @@ private slots:
 
         const QString someMd5 = "0123456789abcdef0123456789abcdef";
         const QString emptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
-        QTest::newRow("FileSize 0") << QJsonValue(0) << someMd5 << "\"FileSize\" is 0";
-        QTest::newRow("FileSize \"0\"") << QJsonValue("0") << someMd5 << "\"FileSize\" is 0";
+        // Servers send 0 for a size they do not know; the downloaded file's size is checked.
+        QTest::newRow("FileSize 0: offered") << QJsonValue(0) << someMd5 << "";
+        QTest::newRow("FileSize \"0\": offered") << QJsonValue("0") << someMd5 << "";
+        QTest::newRow("FileSize 0.0: offered") << QJsonValue(0.0) << someMd5 << "";
         QTest::newRow("the empty file's digest")
             << QJsonValue(100) << emptyMd5 << "\"MD5\" is that of an empty file";
         QTest::newRow("the empty file's digest, upper case")
@@ -463,7 +498,7 @@ private slots:
         QTest::newRow("size and digest of a package: offered") << QJsonValue(100) << someMd5 << "";
     }
 
-    // An empty file holds no installer: such an offer counts as none.
+    // An offer of the empty file's digest holds no installer: it counts as none.
     void emptyPackageIsRefused()
     {
         QFETCH(QJsonValue, fileSize);

@@ -19,6 +19,8 @@ work=$(mktemp -d /tmp/wine-update-test.XXXXXX)
 host=$work/host
 started=()
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+# scripts/windows-loader-trace.sh asks for wine's loader trace of each update, added to this file.
+trace=${WINE_UPDATE_TRACE:-}
 # No prompts to install wine's .NET or HTML engines; a crash ends the program instead of waiting
 # in wine's debugger.
 export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
@@ -96,7 +98,11 @@ Language=en
 Admin=$admin
 INI
     export UPDATER_DEMO_INSTALL_DIR=$(windows_path "$host")
-    (cd "$host" && exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
+    if [[ -n $trace ]]; then
+        (cd "$host" && WINEDEBUG=+loaddll exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
+    else
+        (cd "$host" && exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
+    fi
 
     local info progress complete
     info=$("$driver" wait info --timeout 120) || fail "no update information dialog (admin $admin)"
@@ -119,6 +125,7 @@ INI
     ended() { host_log_from 'version 2.0.0 starts' | grep -q 'the updater ended with exit code 0'; }
     wait_for 90 ended || fail "the updater of the host started again did not end by itself"
     echo "wine_update: admin $admin: whole update in $((SECONDS - seconds)) s"
+    [[ -z $trace ]] || cat "$host/host.log" >>"$trace"
 
     # The frames the first host received: registration, the reminder, then "closeApp" (wine's
     # console ends lines with CR LF).
