@@ -54,19 +54,20 @@ private:
         return values;
     }
 
-    // One start of the controller with release control on, which checks once: what the box said
-    // (empty when none was shown) and the query of its check.
-    void start(QString *shown, QByteArray *query, QList<QVariantMap> *frames)
+    // One start of the controller with release control on (a host's channel turns it on), which
+    // checks once: what the box said (empty when none was shown) and the query of its check.
+    void start(QString *shown, QByteArray *query, QList<QVariantMap> *frames,
+               bool releaseControl = true)
     {
-        const QString settings = path(QStringLiteral("Updater.ini"));
-        QVERIFY(writeFile(settings, "[Update]\nReleaseControl=true\n"));
-        Controller controller(m_launcherSource, 500, settings);
+        Controller controller(m_launcherSource);
         controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
                                 DialogDriver::recordText(shown));
         QVERIFY(controller.connected());
         const qsizetype checks = m_service.targets().size();
         QVariantMap command = updateCommand(m_service.url(QStringLiteral("/update")).toString());
         command.insert(QStringLiteral("isMandatoryCheck"), false);
+        if (releaseControl)
+            command.insert(QStringLiteral("channel"), QStringLiteral("beta"));
         controller.host.send(command);
         QTRY_COMPARE(m_service.targets().size(), checks + 1);
         *query = m_service.targets().constLast();
@@ -95,11 +96,15 @@ private slots:
     {
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("releaseControl");
         QTest::newRow("the package exited with 3")
-            << "failed" << "The last update could not be installed.";
+            << "failed" << "The last update could not be installed." << true;
         QTest::newRow("the host crashed at once after the update")
-            << "hostDidNotStart" << "The last update was installed, but the program did not start.";
-        QTest::newRow("installed") << "succeeded" << "";
+            << "hostDidNotStart" << "The last update was installed, but the program did not start."
+            << true;
+        QTest::newRow("installed") << "succeeded" << "" << true;
+        QTest::newRow("failed, without release control: the check stays plain")
+            << "failed" << "The last update could not be installed." << false;
     }
 
     // The first start tells the host and, on a failure, the user; its check carries the outcome.
@@ -107,6 +112,7 @@ private slots:
     void toldOnceAndReported()
     {
         QFETCH(QString, result);
+        QFETCH(bool, releaseControl);
         QJsonObject record = failedRecord();
         record.insert(QStringLiteral("result"), result);
         QVERIFY(writeFile(recordPath(), QJsonDocument(record).toJson()));
@@ -114,14 +120,17 @@ private slots:
         QString shown;
         QByteArray query;
         QList<QVariantMap> frames;
-        start(&shown, &query, &frames);
+        start(&shown, &query, &frames, releaseControl);
         QTEST(shown.trimmed(), "box");
         QCOMPARE(frames.size(), 1);
         QCOMPARE(frames.first(), record.toVariantMap());
-        QVERIFY2(query.endsWith("&outcome=" + result.toLatin1()
-                                + "&outcome_reason=exitCode&outcome_code=3&outcome_from=1.4.2.7"
-                                  "&outcome_to=2.0.1&outcome_road=dialogs"),
-                 query.constData());
+        if (releaseControl)
+            QVERIFY2(query.endsWith("&outcome=" + result.toLatin1()
+                                    + "&outcome_reason=exitCode&outcome_code=3&outcome_from=1.4.2.7"
+                                      "&outcome_to=2.0.1&outcome_road=dialogs"),
+                     query.constData());
+        else
+            QVERIFY2(query.endsWith("&verify=" + query.split('=').constLast()), query.constData());
         QVERIFY(!QFile::exists(recordPath()));
         QTRY_VERIFY(!QFile::exists(unreportedPath()));
 
