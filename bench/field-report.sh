@@ -101,6 +101,7 @@ cpu() { # output file, command...: runs it, its output dropped; writes "<cpu s> 
 # report waiting for a core is not slower. Ratios are of CPU seconds too.
 printf '%10s %9s %11s %9s %9s %9s %11s %11s\n' lines 'report s' 'lines/s' 'peak MiB' \
     'wc -l s' 'loop s' 'report/wc' 'report/loop'
+runs=()
 for lines in $sizes; do
     log=$work/access-$lines.log
     generate "$lines" "$log"
@@ -122,5 +123,14 @@ with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
         printf "%10d %9.2f %11.0f %9.1f %9.2f %9.2f %11.1f %11.1f\n", n, r, n / r, p / 1024, w, l,
             r / (w > 0.005 ? w : 0.005), r / l }'
     rm -f "$log"
+    runs+=("$lines $report_s")
 done
+# What each further line costs, between the smallest and the largest log: the start-up and the
+# plots are paid once, whatever the length.
+if ((${#runs[@]} > 1)); then
+    read -r n1 t1 <<<"${runs[0]}"
+    read -r n2 t2 <<<"${runs[-1]}"
+    awk -v n1="$n1" -v t1="$t1" -v n2="$n2" -v t2="$t2" 'BEGIN {
+        if (t2 > t1) printf "each further line: %.2f us, %.0f lines/s\n", (t2 - t1) / (n2 - n1) * 1e6, (n2 - n1) / (t2 - t1) }'
+fi
 echo "targets: at least 200000 lines/s; peak under 100 MiB at 2,000,000 lines, flat in the length"

@@ -10,6 +10,8 @@ demo_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-tools-dev qt6-l10n-tools
     libsodium-dev
+    # the installer launcher: JSON (header-only, also for its Windows build) and the system's MD5
+    nlohmann-json3-dev libmd-dev
     # QML modules the views import at run time
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtqml-workerscript qml6-module-qtquick-window qml6-module-qtquick-layouts
@@ -38,6 +40,9 @@ other_packages=(
     # the Windows platform layer and the Windows build (scripts/windows.sh; posix threads, as the
     # Qt for Windows was built), cross-compiled and run under wine
     g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64
+    # libsodium's static library for the Windows launcher, from Debian's source when the Qt for
+    # Windows has none (scripts/windows.sh)
+    dpkg-dev autoconf automake libtool
     # a NetworkManager stand-in on a private D-Bus, for the metered-connection tests
     python3-dbusmock
 )

@@ -39,6 +39,36 @@ if [[ $(cat "$qt/.tarball-sha256" 2>/dev/null) != "$digest" ]]; then
     echo "$digest" >"$qt/.tarball-sha256"
 fi
 
+# libsodium's static library, so that the launcher carries no libsodium DLL: the one of a Qt for
+# Windows made by scripts/build-qt-windows.sh, or else one built once into the build folder from
+# Debian's source with the same mingw (a minute or two).
+static_sodium() {
+    local prefix=$out/libsodium-mingw work=$out/libsodium-source
+    local -a sudo_cmd=()
+    [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+    [[ -f $qt/lib/libsodium.a ]] && { echo "$qt/lib/libsodium.a"; return; }
+    [[ -f $prefix/lib/libsodium.a ]] && { echo "$prefix/lib/libsodium.a"; return; }
+    rm -rf "$work" "$prefix"
+    mkdir -p "$work"
+    if ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        # Signed by the same key as the machine's own lines: apt refuses two keys for one source.
+        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+             "http://deb.debian.org/debian bookworm main" |
+            "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/updater-deb-src.list >/dev/null
+        "${sudo_cmd[@]}" apt-get update -qq
+    fi
+    # dpkg-source applies Debian's patches (its security fixes); the source has no configure yet.
+    (cd "$work" && apt-get source --download-only libsodium >"$work/build.log" 2>&1 &&
+        dpkg-source -x libsodium_*.dsc sodium >>"$work/build.log" 2>&1 && cd sodium &&
+        ./autogen.sh -s >>"$work/build.log" 2>&1 && ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" --disable-shared --enable-static \
+            CC=x86_64-w64-mingw32-gcc-posix >>"$work/build.log" 2>&1 &&
+        nice make -j"${WINDOWS_BUILD_JOBS:-2}" >>"$work/build.log" 2>&1 &&
+        make install >>"$work/build.log" 2>&1) ||
+        { echo "windows: libsodium's static library did not build (log $work/build.log)" >&2; exit 1; }
+    echo "$prefix/lib/libsodium.a"
+}
+sodium_static=$(static_sodium)
+
 # Only the Windows libsodium may be found, never the build machine's own.
 export PKG_CONFIG_LIBDIR=$qt/lib/pkgconfig
 launcher=()
@@ -47,7 +77,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 cmake -S . -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DUPDATER_BUILD_TESTS=OFF "${launcher[@]}" >/dev/null
+    -DSODIUM_STATIC_LIBRARY="$sodium_static" -DUPDATER_BUILD_TESTS=OFF "${launcher[@]}" >/dev/null
 nice cmake --build "$obj" --parallel "${WINDOWS_BUILD_JOBS:-2}"
 
 mingw_runtime=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
@@ -120,14 +150,14 @@ check_closed() {
 }
 
 # The shipped folder: what cmake --install lays out, then the DLLs. The launcher runs from a copy
-# of InstallerProcess\ in the user's temporary folder, so it carries its own DLLs.
+# of InstallerProcess\ in the user's temporary folder: it is linked to need no DLL but Windows'
+# own (the C++ runtime and libsodium inside it), which the second check_closed proves.
 rm -rf "$shipped"
 cmake --install "$obj" --prefix "$shipped" --strip >/dev/null
 copy_dlls "$shipped" "$shipped/Updater.exe" "$shipped"/PublicPlugin/*.dll
 copy_qt_plugins "$shipped"
-copy_dlls "$shipped/InstallerProcess" "$shipped/InstallerProcess/SetupRunner.exe"
-printf '[Paths]\nPrefix=.\n' >"$shipped/InstallerProcess/qt.conf"
 check_closed "$shipped" "$shipped"
+check_closed "$shipped/InstallerProcess" "$shipped/InstallerProcess"
 
 # The test programs, beside a copy of the same DLLs.
 rm -rf "$programs"

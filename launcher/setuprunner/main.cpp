@@ -1,39 +1,34 @@
 #include "platform/platform.h"
 #include "runnerlog.h"
 #include "setuprunner.h"
+#include "systemprocess.h"
 
-#include <QCoreApplication>
-#include <QDebug>
-
-#ifdef Q_OS_UNIX
 #include <csignal>
-#endif
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     // Before anything is loaded by name: the launcher runs from a folder outside the installation.
     Platform::restrictLibrarySearch();
-#ifdef Q_OS_UNIX
+#ifdef SIGPIPE
     // Our output often goes to a pipe read by the host, which ends during the hand-off; a log
     // line written after that must not kill the launcher before it has run the package.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    const std::vector<std::string> args = SystemProcess::arguments(argc, argv);
     RunnerArguments arguments;
-    QString error;
+    std::string error;
     // A bad command line is said on standard error only: no log file is made for it.
     if (!arguments.parse(args, &error)) {
-        qWarning().noquote() << QStringLiteral("SetupRunner: bad command line: %1").arg(error);
+        std::fprintf(stderr, "SetupRunner: bad command line: %s\n", error.c_str());
         return SetupRunner::BadArguments;
     }
-    const QString logPath = RunnerLog::start();
-    qInfo().noquote() << QStringLiteral("SetupRunner started with %1 arguments, log \"%2\"")
-                             .arg(args.size())
-                             .arg(logPath);
-    for (int i = 0; i < args.size(); ++i)
-        qInfo().noquote() << QStringLiteral("argument %1: %2").arg(i + 1).arg(args.at(i));
-    for (const QString &warning : std::as_const(arguments.warnings))
-        qWarning().noquote() << warning;
+    const std::string logPath = RunnerLog::start();
+    RunnerLog::info("SetupRunner started with " + std::to_string(args.size()) + " arguments, log \""
+                    + logPath + "\"");
+    for (size_t i = 0; i < args.size(); ++i)
+        RunnerLog::info("argument " + std::to_string(i + 1) + ": " + args[i]);
+    for (const std::string &warning : arguments.warnings)
+        RunnerLog::warning(warning);
     return SetupRunner().run(arguments);
 }

@@ -1,95 +1,99 @@
 #include "packagecheck.h"
 
 #include "runnerarguments.h"
+#include "runnerlog.h"
 
 #include "platform/pinnedfile.h"
-#include "signing/packageverifier.h"
+#include "signing/packagereader.h"
 
-#include <QDebug>
+#include <algorithm>
 
 namespace {
 
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return text;
+}
+
 // The key the updater verified the signature with, when it is the one that made it; otherwise an
 // invalid key and problem says why.
-MinisignVerifier::PublicKey handedOverKey(MinisignVerifier &verifier,
-                                          const RunnerArguments &arguments, QString *problem)
+MinisignCheck::PublicKey handedOverKey(MinisignCheck &check, const RunnerArguments &arguments,
+                                       std::string *problem)
 {
-    const MinisignVerifier::KeyChoice choice
-        = verifier.parseWithKeys(arguments.signature.toUtf8(), { arguments.publicKey });
-    if (!choice.unusable.isEmpty())
-        *problem = choice.unusable.first();
-    else if (!choice.malformed.isEmpty())
+    const MinisignCheck::KeyChoice choice
+        = check.parseWithKeys(arguments.signature, { arguments.publicKey });
+    if (!choice.unusable.empty())
+        *problem = choice.unusable.front();
+    else if (!choice.malformed.empty())
         *problem = choice.malformed;
     else if (!choice.key.isValid())
-        *problem = QStringLiteral("the signature was made by key %1, not by key %2")
-                       .arg(MinisignVerifier::keyIdText(verifier.keyId()),
-                            MinisignVerifier::keyIdText(
-                                MinisignVerifier::parsePublicKey(arguments.publicKey).id));
+        *problem = "the signature was made by key " + MinisignCheck::keyIdText(check.keyId())
+            + ", not by key "
+            + MinisignCheck::keyIdText(MinisignCheck::parsePublicKey(arguments.publicKey).id);
     return choice.key;
 }
 
 // The legacy signature covers the bytes themselves: they are checked through a mapping of the held
 // file, so a package of any size costs no copy of itself in memory. Incomplete when it cannot be
 // mapped.
-PackageVerifier::Reading readMapped(Platform::PinnedFile &package, const MinisignVerifier &verifier,
-                                    const MinisignVerifier::PublicKey &key)
+PackageReader::Reading readMapped(Platform::PinnedFile &package, const MinisignCheck &check,
+                                  const MinisignCheck::PublicKey &key)
 {
     const char *bytes = nullptr;
     long long size = 0;
     if (!package.map(&bytes, &size))
         return {};
-    return PackageVerifier::readWhole(QByteArrayView(bytes, size), verifier, key);
+    return PackageReader::readWhole(bytes, size, check, key);
 }
 
 // Why the bytes read must not run, or empty when they may.
-QString refusalOf(const PackageVerifier::Reading &reading, const RunnerArguments &arguments,
-                  const MinisignVerifier::PublicKey &key, const QString &keyProblem)
+std::string refusalOf(const PackageReader::Reading &reading, const RunnerArguments &arguments,
+                      const MinisignCheck::PublicKey &key, const std::string &keyProblem)
 {
     if (!reading.complete)
-        return QStringLiteral("it cannot be read");
-    if (!arguments.md5.isEmpty() && reading.md5Hex.compare(arguments.md5, Qt::CaseInsensitive) != 0)
-        return QStringLiteral("its MD5 digest is %1, the updater verified %2")
-            .arg(reading.md5Hex, arguments.md5);
-    if (arguments.signature.isEmpty())
+        return "it cannot be read";
+    if (!arguments.md5.empty() && reading.md5Hex != lowerCase(arguments.md5))
+        return "its MD5 digest is " + reading.md5Hex + ", the updater verified " + arguments.md5;
+    if (arguments.signature.empty())
         return {};
     if (!key.isValid())
-        return QStringLiteral("its signature cannot be checked: %1").arg(keyProblem);
+        return "its signature cannot be checked: " + keyProblem;
     if (!reading.signatureHolds)
-        return QStringLiteral("its signature by key %1 does not hold")
-            .arg(MinisignVerifier::keyIdText(key.id));
+        return "its signature by key " + MinisignCheck::keyIdText(key.id) + " does not hold";
     return {};
 }
 
 } // namespace
 
 bool checkOpenPackage(Platform::PinnedFile &package, const RunnerArguments &arguments,
-                      QString *reason)
+                      std::string *reason)
 {
-    MinisignVerifier verifier;
-    MinisignVerifier::PublicKey key;
-    QString keyProblem;
-    if (!arguments.signature.isEmpty())
-        key = handedOverKey(verifier, arguments, &keyProblem);
+    MinisignCheck check;
+    MinisignCheck::PublicKey key;
+    std::string keyProblem;
+    if (!arguments.signature.empty())
+        key = handedOverKey(check, arguments, &keyProblem);
     else
-        qInfo().noquote() << QStringLiteral("the package is not signature-checked");
+        RunnerLog::info("the package is not signature-checked");
     if (!package.rewind()) {
-        *reason = QStringLiteral("it cannot be read from its start");
+        *reason = "it cannot be read from its start";
         return false;
     }
-    const PackageVerifier::Reading reading = key.isValid() && !verifier.isPrehashed()
-        ? readMapped(package, verifier, key)
-        : PackageVerifier::read(
-            [&package](char *buffer, qint64 size) { return qint64(package.read(buffer, size)); },
-            key.isValid() ? &verifier : nullptr, key);
+    const PackageReader::Reading reading = key.isValid() && !check.isPrehashed()
+        ? readMapped(package, check, key)
+        : PackageReader::read(
+            [&package](char *buffer, long long size) { return package.read(buffer, size); },
+            key.isValid() ? &check : nullptr, key);
     *reason = refusalOf(reading, arguments, key, keyProblem);
-    if (!reason->isEmpty())
+    if (!reason->empty())
         return false;
-    if (!arguments.md5.isEmpty())
-        qInfo().noquote() << QStringLiteral("the package is held open and its MD5 digest %1 "
-                                            "matches")
-                                 .arg(arguments.md5.toLower());
+    if (!arguments.md5.empty())
+        RunnerLog::info("the package is held open and its MD5 digest " + lowerCase(arguments.md5)
+                        + " matches");
     if (key.isValid())
-        qInfo().noquote() << QStringLiteral("Package signature verified: \"%1\" by key %2")
-                                 .arg(arguments.packagePath, MinisignVerifier::keyIdText(key.id));
+        RunnerLog::info("Package signature verified: \"" + arguments.packagePath + "\" by key "
+                        + MinisignCheck::keyIdText(key.id));
     return true;
 }

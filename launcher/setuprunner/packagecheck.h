@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace Platform {
 class PinnedFile;
@@ -13,4 +13,4 @@ class RunnerArguments;
 // Either may be absent; what is checked is logged. True when every given check passes; otherwise
 // reason says why.
 bool checkOpenPackage(Platform::PinnedFile &package, const RunnerArguments &arguments,
-                      QString *reason);
+                      std::string *reason);

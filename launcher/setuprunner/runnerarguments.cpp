@@ -1,82 +1,129 @@
 #include "runnerarguments.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <sodium.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+using nlohmann::json;
 
 namespace {
-const QString kNotAdminMarker = QStringLiteral("isAdmini");
+const std::string kNotAdminMarker = "isAdmini";
 
 // The installer's arguments must be a list of texts: anything else would start the package with
 // arguments nobody chose, so it fails the command line.
-bool readInstallerArguments(const QVariantMap &handOff, QStringList *arguments)
+bool readInstallerArguments(const json &handOff, std::vector<std::string> *arguments)
 {
-    const QVariant value = handOff.value(QStringLiteral("installerArguments"));
-    if (!value.isValid())
+    const auto value = handOff.find("installerArguments");
+    if (value == handOff.end())
         return true;
-    if (value.typeId() != QMetaType::QVariantList)
+    if (!value->is_array())
         return false;
-    for (const QVariant &item : value.toList()) {
-        if (item.typeId() != QMetaType::QString)
+    for (const json &item : *value) {
+        if (!item.is_string())
             return false;
-        arguments->append(item.toString());
+        arguments->push_back(item.get<std::string>());
     }
+    return true;
+}
+
+// The text under key, or empty when it is missing or no text.
+std::string textOf(const json &map, const char *key)
+{
+    const auto value = map.find(key);
+    return value != map.end() && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+// The process id under key: a whole positive number, else 0.
+long long processIdOf(const json &map, const char *key)
+{
+    const auto value = map.find(key);
+    if (value == map.end() || !value->is_number())
+        return 0;
+    const double number = value->get<double>();
+    return number > 0 && number < 9.2e18 ? static_cast<long long>(number) : 0;
+}
+
+// True unless key holds false (or a zero).
+bool flagOf(const json &map, const char *key)
+{
+    const auto value = map.find(key);
+    if (value == map.end())
+        return true;
+    if (value->is_boolean())
+        return value->get<bool>();
+    return !value->is_number() || value->get<double>() != 0;
+}
+
+// A count of milliseconds: digits only, within an int.
+bool parseMilliseconds(const std::string &text, int *value)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long long number = std::atoll(text.c_str());
+    if (number > INT_MAX)
+        return false;
+    *value = int(number);
     return true;
 }
 } // namespace
 
-QVariantMap RunnerArguments::decodeJsonArgument(const QString &base64, bool *ok)
+json RunnerArguments::decodeJsonArgument(const std::string &base64, bool *ok)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &parseError);
-    *ok = decoded && !base64.isEmpty() && parseError.error == QJsonParseError::NoError
-        && document.isObject();
-    return *ok ? document.object().toVariantMap() : QVariantMap();
+    std::string decoded(base64.size() * 3 / 4 + 3, '\0');
+    size_t size = 0;
+    *ok = !base64.empty()
+        && sodium_base642bin(reinterpret_cast<unsigned char *>(decoded.data()), decoded.size(),
+                             base64.data(), base64.size(), nullptr, &size, nullptr,
+                             sodium_base64_VARIANT_ORIGINAL)
+            == 0;
+    if (!*ok)
+        return json::object();
+    decoded.resize(size);
+    json document = json::parse(decoded, nullptr, false);
+    *ok = document.is_object();
+    return *ok ? document : json::object();
 }
 
-bool RunnerArguments::parse(const QStringList &args, QString *error)
+bool RunnerArguments::parse(const std::vector<std::string> &args, std::string *error)
 {
     if (args.size() != 6 && args.size() != 7) {
-        *error = QStringLiteral("expected 6 or 7 arguments, got %1").arg(args.size());
+        *error = "expected 6 or 7 arguments, got " + std::to_string(args.size());
         return false;
     }
-    if (args.size() == 7 && args.at(6) != kNotAdminMarker) {
-        *error = QStringLiteral("unknown seventh argument \"%1\"").arg(args.at(6));
+    if (args.size() == 7 && args[6] != kNotAdminMarker) {
+        *error = "unknown seventh argument \"" + args[6] + "\"";
         return false;
     }
-    bool timeoutOk = false;
-    timeoutMs = args.at(5).toInt(&timeoutOk);
-    if (!timeoutOk || timeoutMs < 0) {
-        *error
-            = QStringLiteral("the time-out \"%1\" is not a count of milliseconds").arg(args.at(5));
+    if (!parseMilliseconds(args[5], &timeoutMs)) {
+        *error = "the time-out \"" + args[5] + "\" is not a count of milliseconds";
         return false;
     }
-    packagePath = args.at(0);
-    hostPath = args.at(1);
-    language = args.at(3);
+    packagePath = args[0];
+    hostPath = args[1];
+    language = args[3];
     elevated = args.size() == 6;
 
     bool ok = false;
-    style = decodeJsonArgument(args.at(2), &ok);
+    style = decodeJsonArgument(args[2], &ok);
     if (!ok)
-        warnings << QStringLiteral("the style argument is not Base64 JSON; ignored");
-    const QVariantMap handOff = decodeJsonArgument(args.at(4), &ok);
-    exeFile = handOff.value(QStringLiteral("exeFile")).toString();
-    md5 = handOff.value(QStringLiteral("md5")).toString();
-    hostPid = qMax<qint64>(0, handOff.value(QStringLiteral("hostPid")).toLongLong());
-    signature = handOff.value(QStringLiteral("signature")).toString();
-    publicKey = handOff.value(QStringLiteral("publicKey")).toString();
+        warnings.push_back("the style argument is not Base64 JSON; ignored");
+    const json handOff = decodeJsonArgument(args[4], &ok);
+    exeFile = textOf(handOff, "exeFile");
+    md5 = textOf(handOff, "md5");
+    hostPid = processIdOf(handOff, "hostPid");
+    signature = textOf(handOff, "signature");
+    publicKey = textOf(handOff, "publicKey");
     if (!readInstallerArguments(handOff, &installerArguments)) {
-        *error = QStringLiteral("\"installerArguments\" in the hand-off is not a list of texts");
+        *error = "\"installerArguments\" in the hand-off is not a list of texts";
         return false;
     }
-    restartHost = handOff.value(QStringLiteral("restartHost"), true).toBool();
+    restartHost = flagOf(handOff, "restartHost");
     if (!ok)
-        warnings << QStringLiteral("the exeFile argument is not Base64 JSON; ignored");
+        warnings.push_back("the exeFile argument is not Base64 JSON; ignored");
     else if (exeFile != hostPath)
-        warnings << QStringLiteral(
-                        "exeFile \"%1\" differs from the host path; the host path is used")
-                        .arg(exeFile);
+        warnings.push_back("exeFile \"" + exeFile + "\" differs from the host path; the host path "
+                           "is used");
     return true;
 }

@@ -1,43 +1,45 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-#include <QVariantMap>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
 
 // The launcher's command line as the updater's hand-off writes it:
 // package, host executable, Base64 JSON style, language, the Base64 JSON hand-off map
 // {"exeFile", "md5", "hostPid", "installerArguments", "restartHost", and for a signed package
 // "signature" and "publicKey"}, time-out in ms, and the marker "isAdmini" when the host runs
-// without administrator rights.
+// without administrator rights. Texts are UTF-8.
 class RunnerArguments
 {
 public:
     // Fills the fields from args (the program path excluded); on failure returns false and sets
     // error. The style and the "exeFile" map only inform the log, so a bad one is noted in
     // warnings and the launch goes on.
-    bool parse(const QStringList &args, QString *error);
+    bool parse(const std::vector<std::string> &args, std::string *error);
 
-    static QVariantMap decodeJsonArgument(const QString &base64, bool *ok);
+    // The JSON object a Base64 argument holds; ok is false (and the object empty) otherwise.
+    static nlohmann::json decodeJsonArgument(const std::string &base64, bool *ok);
 
-    QString packagePath;
-    QString hostPath;
-    QVariantMap style;
-    QString language;
-    QString exeFile;
+    std::string packagePath;
+    std::string hostPath;
+    nlohmann::json style = nlohmann::json::object();
+    std::string language;
+    std::string exeFile;
     // The digest the updater verified; empty from an updater that sends none (or sends it
     // empty), and then the package is not checked.
-    QString md5;
+    std::string md5;
     // The host process to wait for; 0 when not given (the host path is watched instead).
-    qint64 hostPid = 0;
+    long long hostPid = 0;
     // The publisher's signature of the package (.minisig text) and the key (base64 line) that
     // verified it in the updater; empty when the package is not signed.
-    QString signature;
-    QString publicKey;
+    std::string signature;
+    std::string publicKey;
     // What the package is started with: the vendor's arguments from the updater's Updater.ini.
-    QStringList installerArguments;
+    std::vector<std::string> installerArguments;
     // False after an install on quit whose vendor does not want the host started again.
     bool restartHost = true;
     int timeoutMs = 0;
     bool elevated = true;
-    QStringList warnings;
+    std::vector<std::string> warnings;
 };

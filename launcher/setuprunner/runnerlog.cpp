@@ -1,62 +1,66 @@
 #include "runnerlog.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
+#include "systemfiles.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
-QFile *logFile = nullptr;
+std::FILE *logFile = nullptr;
 
-const char *levelText(QtMsgType type)
+// The local time with the given strftime format, and ".mmm" when withMilliseconds.
+std::string localTime(const char *format, bool withMilliseconds)
 {
-    switch (type) {
-    case QtDebugMsg:
-        return "debug";
-    case QtInfoMsg:
-        return "info";
-    case QtWarningMsg:
-        return "warning";
-    case QtCriticalMsg:
-        return "critical";
-    case QtFatalMsg:
-        return "fatal";
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local = {};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char text[64];
+    size_t size = std::strftime(text, sizeof text, format, &local);
+    if (withMilliseconds) {
+        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 now.time_since_epoch())
+                                 .count()
+            % 1000;
+        std::snprintf(text + size, sizeof text - size, ".%03lld", ms);
     }
-    return "debug";
+    return text;
 }
 
-void writeLine(QtMsgType type, const QMessageLogContext &, const QString &message)
+void writeLine(const char *level, const std::string &message)
 {
-    const QByteArray line
-        = QStringLiteral("%1 [%2] %3\n")
-              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
-                   QLatin1String(levelText(type)), message)
-              .toUtf8();
+    const std::string line
+        = localTime("%Y-%m-%d %H:%M:%S", true) + " [" + level + "] " + message + "\n";
     if (logFile) {
-        logFile->write(line);
+        std::fputs(line.c_str(), logFile);
         // Flushed per line: the installer may replace files or the machine may restart under us.
-        logFile->flush();
+        std::fflush(logFile);
     }
-    std::fputs(line.constData(), stderr);
+    std::fputs(line.c_str(), stderr);
 }
 } // namespace
 
-QString RunnerLog::start()
+std::string RunnerLog::start()
 {
-    const QString folder
-        = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                          + QStringLiteral("/Updater/log/SetupRunner"));
-    QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/SetupRunner_Log_")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
-        + QStringLiteral(".log");
-    logFile = new QFile(path);
-    if (!logFile->open(QIODevice::Append | QIODevice::Text)) {
-        delete logFile;
-        logFile = nullptr;
-    }
-    qInstallMessageHandler(writeLine);
+    const std::string folder = SystemFiles::genericCacheFolder() + "/Updater/log/SetupRunner";
+    SystemFiles::makeFolders(folder);
+    const std::string path
+        = folder + "/SetupRunner_Log_" + localTime("%Y%m%d%H%M%S", false) + ".log";
+    logFile = SystemFiles::openForAppending(path);
     return path;
+}
+
+void RunnerLog::info(const std::string &message)
+{
+    writeLine("info", message);
+}
+
+void RunnerLog::warning(const std::string &message)
+{
+    writeLine("warning", message);
 }

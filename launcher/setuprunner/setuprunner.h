@@ -38,12 +38,12 @@ public:
     // updater verified. Returns the open package, or one that is not open (reason set) when it
     // must not run.
     static Platform::PinnedFile openCheckedPackage(const RunnerArguments &arguments,
-                                                   QString *reason);
+                                                   std::string *reason);
 
 private:
     void waitForHostToEnd(const RunnerArguments &arguments) const;
     bool isHostRunning(const RunnerArguments &arguments) const;
-    int runPackage(const QString &packagePath, bool elevated) const;
+    int runPackage(const std::string &packagePath, bool elevated) const;
     int runPinnedPackage(const Platform::PinnedFile &package,
                          const RunnerArguments &arguments) const;
     int restartHost(const RunnerArguments &arguments) const;

@@ -1,15 +1,27 @@
 #pragma once
 
-#include <QString>
+#include "platform/platform.h"
 
-// The two things the launcher needs from the operating system beyond QProcess.
+#include <string>
+#include <vector>
+
+// What the launcher needs from the operating system beyond the platform layer, on UTF-8 texts.
 namespace SystemProcess {
 
-// Whether some process other than this one runs the executable file at path.
-bool isExecutableRunning(const QString &path);
+// The program's arguments (the program itself excluded) as UTF-8: on Windows from the wide
+// command line, elsewhere as given.
+std::vector<std::string> arguments(int argc, char *argv[]);
 
-// Starts program with administrator rights, waits for it and stores its exit code. Returns false
-// (with error set) when it could not be started, for example when the user declines elevation.
-bool runElevatedAndWait(const QString &program, int *exitCode, QString *error);
+// Whether some process other than this one runs the executable file at path.
+bool isExecutableRunning(const std::string &path);
+
+// Runs program without arguments in folder (elevated: with administrator rights, on Windows) and
+// waits for it to end. crashed: it ended by a signal rather than by its own exit; error: why it
+// did not start, when the system says.
+Platform::ProcessOutcome runAndWait(const std::string &program, const std::string &folder,
+                                    bool elevated, bool *crashed, std::string *error);
+
+// Starts program without arguments in folder and leaves it running; false when it did not start.
+bool startDetached(const std::string &program, const std::string &folder);
 
 } // namespace SystemProcess

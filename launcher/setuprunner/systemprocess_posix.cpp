@@ -1,31 +1,100 @@
 #include "systemprocess.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-bool SystemProcess::isExecutableRunning(const QString &path)
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+extern char **environ;
+
+namespace {
+
+// Starts program in folder; its process id, or 0 (error set) when it did not start.
+pid_t spawnIn(const std::string &program, const std::string &folder, std::string *error)
 {
-    const QString wanted = QFileInfo(path).canonicalFilePath();
-    if (wanted.isEmpty())
-        return false;
-    const QString ownPid = QString::number(QCoreApplication::applicationPid());
-    const QStringList pids
-        = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : pids) {
-        if (pid == ownPid || pid.front() < u'0' || pid.front() > u'9')
-            continue;
-        QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-        // A binary replaced while it runs still counts as that host.
-        target.remove(QStringLiteral(" (deleted)"));
-        if (target == wanted)
-            return true;
-    }
-    return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    char *argv[] = { const_cast<char *>(program.c_str()), nullptr };
+    pid_t pid = 0;
+    const int result = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result == 0)
+        return pid;
+    if (error)
+        *error = std::strerror(result);
+    return 0;
 }
 
-bool SystemProcess::runElevatedAndWait(const QString &, int *, QString *error)
+} // namespace
+
+std::vector<std::string> SystemProcess::arguments(int argc, char *argv[])
 {
-    *error = QStringLiteral("elevation is only available on Windows");
-    return false;
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool SystemProcess::isExecutableRunning(const std::string &path)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
+        return false;
+    const std::string wanted = resolved;
+    const std::string deleted = " (deleted)";
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return false;
+    const long long ownPid = getpid();
+    bool found = false;
+    while (const dirent *entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        const long long pid = std::atoll(entry->d_name);
+        if (pid == ownPid)
+            continue;
+        std::string target = Platform::processExecutable(pid);
+        // A binary replaced while it runs still counts as that host.
+        if (target.size() > deleted.size()
+            && target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
+            target.resize(target.size() - deleted.size());
+        if (target == wanted) {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+Platform::ProcessOutcome SystemProcess::runAndWait(const std::string &program,
+                                                   const std::string &folder, bool,
+                                                   bool *crashed, std::string *error)
+{
+    Platform::ProcessOutcome outcome;
+    *crashed = false;
+    const pid_t pid = spawnIn(program, folder, error);
+    if (pid == 0)
+        return outcome;
+    outcome.started = true;
+    outcome.id = pid;
+    int status = 0;
+    pid_t ended = 0;
+    do {
+        ended = waitpid(pid, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    if (ended != pid)
+        return outcome;
+    outcome.finished = true;
+    *crashed = WIFSIGNALED(status);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+bool SystemProcess::startDetached(const std::string &program, const std::string &folder)
+{
+    return spawnIn(program, folder, nullptr) != 0;
 }

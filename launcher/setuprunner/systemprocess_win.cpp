@@ -1,7 +1,6 @@
 #include "systemprocess.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "platform/widetext_win.h"
 
 #include <windows.h>
 
@@ -9,24 +8,48 @@
 #include <tlhelp32.h>
 
 namespace {
-QString imagePathOf(DWORD pid)
+
+std::string fromWide(const wchar_t *text, int size)
 {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process)
-        return QString();
-    wchar_t buffer[MAX_PATH * 4];
-    DWORD size = sizeof(buffer) / sizeof(buffer[0]);
-    QString path;
-    if (QueryFullProcessImageNameW(process, 0, buffer, &size))
-        path = QString::fromWCharArray(buffer, int(size));
-    CloseHandle(process);
-    return path;
+    if (size <= 0)
+        return {};
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(size_t(bytes > 0 ? bytes : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, size, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
 }
+
+// The absolute path with the system's separators, as process images are named.
+std::wstring fullPath(const std::string &path)
+{
+    const std::wstring wide = Platform::toWide(path);
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return {};
+    std::wstring full(size, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    full.resize(written < size ? written : 0);
+    return full;
+}
+
 } // namespace
 
-bool SystemProcess::isExecutableRunning(const QString &path)
+std::vector<std::string> SystemProcess::arguments(int, char *[])
 {
-    const QString wanted = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> result;
+    for (int i = 1; wide && i < count; ++i)
+        result.push_back(fromWide(wide[i], int(wcslen(wide[i]))));
+    LocalFree(wide);
+    return result;
+}
+
+bool SystemProcess::isExecutableRunning(const std::string &path)
+{
+    const std::wstring wanted = fullPath(path);
+    if (wanted.empty())
+        return false;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return false;
@@ -36,33 +59,54 @@ bool SystemProcess::isExecutableRunning(const QString &path)
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot, &entry); more && !found;
          more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID != ownPid)
-            found = imagePathOf(entry.th32ProcessID).compare(wanted, Qt::CaseInsensitive) == 0;
+        if (entry.th32ProcessID == ownPid)
+            continue;
+        const std::wstring image = Platform::toWide(Platform::processExecutable(entry.th32ProcessID));
+        found = !image.empty()
+            && CompareStringOrdinal(image.c_str(), int(image.size()), wanted.c_str(),
+                                    int(wanted.size()), TRUE)
+                == CSTR_EQUAL;
     }
     CloseHandle(snapshot);
     return found;
 }
 
-bool SystemProcess::runElevatedAndWait(const QString &program, int *exitCode, QString *error)
+Platform::ProcessOutcome SystemProcess::runAndWait(const std::string &program,
+                                                   const std::string &folder, bool elevated,
+                                                   bool *crashed, std::string *error)
 {
-    const std::wstring file = QDir::toNativeSeparators(program).toStdWString();
-    const std::wstring folder
-        = QDir::toNativeSeparators(QFileInfo(program).absolutePath()).toStdWString();
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpVerb = L"runas";
-    info.lpFile = file.c_str();
-    info.lpDirectory = folder.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&info) || !info.hProcess) {
-        *error = QStringLiteral("ShellExecuteEx failed with error %1").arg(GetLastError());
-        return false;
+    *crashed = false;
+    SetLastError(0);
+    const Platform::ProcessOutcome outcome = Platform::runProcess(program, {}, elevated, -1, folder);
+    if (!outcome.started)
+        *error = "error " + std::to_string(GetLastError());
+    return outcome;
+}
+
+bool SystemProcess::startDetached(const std::string &program, const std::string &folder)
+{
+    std::wstring file = Platform::toWide(program);
+    for (wchar_t &c : file) {
+        if (c == L'/')
+            c = L'\\';
     }
-    WaitForSingleObject(info.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(info.hProcess, &code);
+    const std::wstring wideFolder = Platform::toWide(folder);
+    // The program name is quoted without escapes: a path cannot hold a quote.
+    std::wstring commandLine = L"\"" + file + L"\"";
+    // The host writes where the launcher writes (the console or files it was given), as it did
+    // when it was first started; a launcher without a console gives it no console window.
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    const DWORD flags = GetConsoleWindow() ? 0 : CREATE_NO_WINDOW;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                        wideFolder.empty() ? nullptr : wideFolder.c_str(), &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    *exitCode = int(code);
     return true;
 }

@@ -40,6 +40,20 @@ void InstallOnQuit::start(const QVariantHash &offer, const UpdateSession::Host &
     m_session.download();
 }
 
+void InstallOnQuit::onMeteredChanged(bool metered)
+{
+    if (!metered || !isRunning() || !m_session.isDownloading())
+        return;
+    const QVariantHash offer = m_session.offer();
+    qInfo().noquote() << QStringLiteral("Install on quit: the connection became metered, so the "
+                                        "download of the update %1 stops; it is offered in the "
+                                        "dialogs instead")
+                             .arg(m_session.version());
+    m_session.stopDownload();
+    m_session.take({}, UpdateSession::Road::None);
+    emit offerInDialogs(offer);
+}
+
 void InstallOnQuit::onChecked(PackageVerifier::Outcome outcome, const UpdateSession::Host &host)
 {
     CrashTraceScope trace(QStringLiteral("InstallOnQuit::onChecked"));

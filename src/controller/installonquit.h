@@ -27,6 +27,9 @@ public:
     // The host has quit: the prepared launch starts after its cheap checks once more; a download
     // still running hands over nothing (the next start resumes it).
     void handOffAtQuit();
+    // The metered rule holds for the whole silent download: it stops (the partial file stays, and
+    // the next download resumes it) and the update goes to the dialogs, as at the start.
+    void onMeteredChanged(bool metered);
 
 signals:
     // Verified and prepared: "updateReady" may be announced.

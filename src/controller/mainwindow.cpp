@@ -72,6 +72,8 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
     });
     connect(&m_handshake, &ReadyHandshake::ready, this, &MainWindow::onAppExit);
     connect(&m_handshake, &ReadyHandshake::failed, this, &MainWindow::onShowHandOffFailedTip);
+    connect(ConnectionCost::instance(), &ConnectionCost::meteredChanged, &m_installOnQuitFlow,
+            &InstallOnQuit::onMeteredChanged);
 
     hide();
 }

@@ -6,12 +6,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
+#include "signing/minisigncheck.h"
 
-// Checks a publisher signature in minisign's format with libsodium: the key id, the Ed25519
-// signature over the file (over its BLAKE2b-512 digest in the prehashed "ED" form, over the bytes
-// themselves in the legacy "Ed" form) and the global signature over that signature and the trusted
-// comment, which binds the comment to the file.
+// The updater's Qt face of MinisignCheck: a publisher signature in minisign's format (the key id,
+// the Ed25519 signature over the file or its BLAKE2b-512 digest, and the global signature that
+// binds the trusted comment to it), with Qt's texts and byte arrays.
 class MinisignVerifier
 {
 public:
@@ -23,8 +22,7 @@ public:
         bool isValid() const { return id.size() == 8 && key.size() == 32; }
     };
 
-    MinisignVerifier();
-    ~MinisignVerifier();
+    MinisignVerifier() = default;
     MinisignVerifier(const MinisignVerifier &) = delete;
     MinisignVerifier &operator=(const MinisignVerifier &) = delete;
 
@@ -42,10 +40,10 @@ public:
 
     // Reads the text of a .minisig file; false, with the reason in *error, when it is malformed.
     bool parse(const QByteArray &signatureText, QString *error = nullptr);
-    bool isPrehashed() const { return m_prehashed; }
-    QByteArray keyId() const { return m_keyId; }
+    bool isPrehashed() const { return m_check.isPrehashed(); }
+    QByteArray keyId() const { return QByteArray::fromStdString(m_check.keyId()); }
     // The trusted comment as text (UTF-8); only meaningful after verifyTrustedComment.
-    QString trustedComment() const { return QString::fromUtf8(m_trustedComment); }
+    QString trustedComment() const { return QString::fromStdString(m_check.trustedComment()); }
 
     // A signature read and matched with the configured key that made it.
     struct KeyChoice
@@ -69,16 +67,11 @@ public:
     // The legacy form's check over the whole content at once.
     bool verifyContent(QByteArrayView content, const PublicKey &key) const;
 
-private:
-    // The first of keys whose id is the signature's, or an invalid key.
-    PublicKey keyFor(const QList<PublicKey> &keys) const;
-    bool verifyDetached(const unsigned char *message, qint64 size, const PublicKey &key) const;
+    // The plain check underneath, for a reading of the package's bytes, and a key for it.
+    MinisignCheck &check() { return m_check; }
+    const MinisignCheck &check() const { return m_check; }
+    static MinisignCheck::PublicKey plainKey(const PublicKey &key);
 
-    struct HashState;
-    std::unique_ptr<HashState> m_hash;
-    bool m_prehashed = false;
-    QByteArray m_keyId;
-    QByteArray m_signature;
-    QByteArray m_trustedComment;
-    QByteArray m_globalSignature;
+private:
+    MinisignCheck m_check;
 };

@@ -1,90 +1,14 @@
 #include "packageverifier.h"
 
-#include <QCryptographicHash>
-#include <QFile>
+#include "signing/packagereader.h"
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <QFile>
 
 namespace {
 
-constexpr qint64 BlockSize = 1024 * 1024;
-// Blocks in flight between the reading thread and the signature's hashing thread.
-constexpr int BlockCount = 8;
-
-// Hands filled blocks to the hashing thread and empty ones back, in order.
-class BlockQueue
+PackageVerifier::Reading qtReading(const PackageReader::Reading &plain)
 {
-public:
-    void push(std::deque<QByteArrayView> &queue, QByteArrayView block)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            queue.push_back(block);
-        }
-        m_changed.notify_all();
-    }
-    QByteArrayView pop(std::deque<QByteArrayView> &queue)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&queue] { return !queue.empty(); });
-        const QByteArrayView block = queue.front();
-        queue.pop_front();
-        return block;
-    }
-
-    std::deque<QByteArrayView> filled;
-    std::deque<QByteArrayView> empty;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-};
-
-// Reads to the end into md5 and, on a second thread, into the verifier's content digest.
-// False when it cannot be read to its end.
-bool hashBoth(const PackageVerifier::BlockReader &read, QCryptographicHash &md5,
-              MinisignVerifier &verifier)
-{
-    std::vector<QByteArray> blocks(BlockCount, QByteArray(BlockSize, Qt::Uninitialized));
-    BlockQueue queue;
-    for (QByteArray &block : blocks)
-        queue.empty.push_back(QByteArrayView(block.data(), block.size()));
-    verifier.beginContent();
-    // An empty view ends the hashing thread.
-    std::thread hasher([&queue, &verifier] {
-        for (QByteArrayView block = queue.pop(queue.filled); !block.isEmpty();
-             block = queue.pop(queue.filled)) {
-            verifier.addContent(block);
-            queue.push(queue.empty, QByteArrayView(block.data(), BlockSize));
-        }
-    });
-    qint64 got = 0;
-    for (;;) {
-        const QByteArrayView block = queue.pop(queue.empty);
-        got = read(const_cast<char *>(block.data()), BlockSize);
-        if (got <= 0)
-            break;
-        md5.addData(QByteArrayView(block.data(), got));
-        queue.push(queue.filled, QByteArrayView(block.data(), got));
-    }
-    queue.push(queue.filled, QByteArrayView());
-    hasher.join();
-    return got == 0;
-}
-
-// Hands every block read to use; false when it cannot be read to its end.
-bool forEachBlock(const PackageVerifier::BlockReader &read,
-                  const std::function<void(QByteArrayView)> &use)
-{
-    QByteArray block(BlockSize, Qt::Uninitialized);
-    qint64 got = 0;
-    while ((got = read(block.data(), block.size())) > 0)
-        use(QByteArrayView(block.constData(), got));
-    return got == 0;
+    return { plain.complete, QString::fromStdString(plain.md5Hex), plain.signatureHolds };
 }
 
 // The legacy signature over one mapping of the file already open: what was signed is what was
@@ -139,30 +63,14 @@ PackageVerifier::Outcome PackageVerifier::check(const QString &path, const QStri
 PackageVerifier::Reading PackageVerifier::read(const BlockReader &read, MinisignVerifier *verifier,
                                                const MinisignVerifier::PublicKey &key)
 {
-    // The legacy signature covers the bytes whole: readWhole checks it over a mapping.
-    if (verifier && !verifier->isPrehashed())
-        return {};
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    Reading reading;
-    if (verifier) {
-        reading.complete = hashBoth(read, md5, *verifier);
-        reading.signatureHolds = reading.complete && verifier->finishContent(key);
-    } else {
-        reading.complete = forEachBlock(read, [&md5](QByteArrayView block) { md5.addData(block); });
-    }
-    if (reading.complete)
-        reading.md5Hex = QString::fromLatin1(md5.result().toHex());
-    return reading;
+    return qtReading(PackageReader::read(read, verifier ? &verifier->check() : nullptr,
+                                         MinisignVerifier::plainKey(key)));
 }
 
 PackageVerifier::Reading PackageVerifier::readWhole(QByteArrayView content,
                                                     const MinisignVerifier &verifier,
                                                     const MinisignVerifier::PublicKey &key)
 {
-    Reading reading;
-    reading.complete = true;
-    reading.md5Hex
-        = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
-    reading.signatureHolds = verifier.verifyContent(content, key);
-    return reading;
+    return qtReading(PackageReader::readWhole(content.data(), content.size(), verifier.check(),
+                                              MinisignVerifier::plainKey(key)));
 }

@@ -6,10 +6,8 @@
 
 #include <functional>
 
-// The whole check of a downloaded package: its MD5 digest and, when a signature is given, the
-// publisher's signature. The file is read once and both checks cover the same bytes: the
-// prehashed signature's BLAKE2b digest runs on a second thread beside the MD5 (so the check takes
-// about as long as the digest alone); the legacy one needs the bytes whole.
+// The whole check of a downloaded package, in the updater's Qt terms: its MD5 digest and, when a
+// signature is given, the publisher's signature, from one reading of the file (PackageReader).
 class PackageVerifier
 {
 public:

@@ -10,6 +10,8 @@ QNetworkInformation *meteringBackend()
     static QNetworkInformation *const information = [] {
         if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Metered)) {
             QNetworkInformation *loaded = QNetworkInformation::instance();
+            QObject::connect(loaded, &QNetworkInformation::isMeteredChanged,
+                             ConnectionCost::instance(), &ConnectionCost::meteredChanged);
             qInfo().noquote() << QStringLiteral("Network information from \"%1\": the connection "
                                                 "is %2")
                                      .arg(loaded->backendName(),
@@ -26,6 +28,13 @@ QNetworkInformation *meteringBackend()
     return information;
 }
 } // namespace
+
+ConnectionCost *ConnectionCost::instance()
+{
+    // Never destroyed: the back end it listens to lives until the process ends as well.
+    static auto *const cost = new ConnectionCost;
+    return cost;
+}
 
 void ConnectionCost::watch()
 {

@@ -85,6 +85,16 @@ private:
     QString runHost(const UpdateServerProcess &server, const QString &closeAfter, int delayMs = 0,
                     qint64 hostPid = 0)
     {
+        QProcess host;
+        if (!startHost(host, server, closeAfter, delayMs, hostPid) || !host.waitForFinished(150000))
+            return {};
+        return QString::fromUtf8(host.readAll());
+    }
+
+    // runHost's start, for a test that acts while the host runs.
+    bool startHost(QProcess &host, const UpdateServerProcess &server, const QString &closeAfter,
+                   int delayMs = 0, qint64 hostPid = 0)
+    {
         const QJsonObject update { { QStringLiteral("code"), QStringLiteral("setUpdate") },
                                    { QStringLiteral("strServerAddr"), server.updateAddress() },
                                    { QStringLiteral("strPid"), QStringLiteral("notes") },
@@ -104,14 +114,11 @@ private:
                                        { QStringLiteral("close"), true } });
         if (!writeFile(path(QStringLiteral("script.json")),
                        QJsonDocument(QJsonObject { { QStringLiteral("steps"), steps } }).toJson()))
-            return {};
-        QProcess host;
+            return false;
         host.setProcessChannelMode(QProcess::MergedChannels);
         startTestHost(host, environment(), installed(QStringLiteral("Updater")), 120000,
                       path(QStringLiteral("script.json")));
-        if (!host.waitForFinished(150000))
-            return {};
-        return QString::fromUtf8(host.readAll());
+        return host.waitForStarted();
     }
 
     // How long the updater took to end after the link closed, from the test host's line.
@@ -234,6 +241,39 @@ private slots:
                                  60000);
         QTRY_COMPARE(recorded(),
                      QStringList { QStringLiteral("in %1: [--quiet]").arg(workingFolder()) });
+    }
+
+    // The connection becomes metered halfway through the silent download: the download stops, its
+    // partial file stays for the next one to resume, and the update is offered in the dialogs
+    // instead of being installed on quit. The package would come in about 16 s; the host quits
+    // 25 s after the offer.
+    void meteredDuringTheDownloadStopsIt()
+    {
+        QVERIFY(writeFile(installed(QStringLiteral("Updater.ini")),
+                          "[Update]\nSilentInstallerArguments=--quiet\n"));
+        UpdateServerProcess server;
+        QVERIFY(
+            startServer(server, 2 * 1024 * 1024, { { QStringLiteral("rateLimit"), 128 * 1024 } }));
+        const auto notMetered = qScopeGuard([this] { m_networkManager.setMetered(2); });
+        QProcess host;
+        QVERIFY(startHost(host, server, QStringLiteral("isUpdateReminder"), 25000));
+        const QString partial = workingFolder() + QStringLiteral("/Setup2.0.1.exe_0");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > 0, 30000);
+        QVERIFY(m_networkManager.setMetered(1));
+
+        QVERIFY(host.waitForFinished(150000));
+        const QString output = QString::fromUtf8(host.readAll());
+        QVERIFY2(msAfterClose(output) >= 0, qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("updateReady")), qPrintable(output));
+        QVERIFY(logs(QStringLiteral("Update"))
+                    .contains(QStringLiteral("Install on quit: the connection became metered, so "
+                                             "the download of the update 2.0.1 stops; it is "
+                                             "offered in the dialogs instead")));
+        const qint64 kept = QFileInfo(partial).size();
+        QVERIFY2(kept > 0 && kept < 2 * 1024 * 1024, qPrintable(QString::number(kept)));
+        QVERIFY(!QFile::exists(workingFolder() + QStringLiteral("/Setup2.0.1.exe")));
+        QVERIFY(logs(QStringLiteral("SetupRunner")).isEmpty());
+        QVERIFY(recorded().isEmpty());
     }
 
     // A package whose digest is wrong runs nothing, is not announced, and the updater ends.

@@ -7,13 +7,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,18 +140,21 @@ private slots:
         QVERIFY(writeFile(path(QStringLiteral("release/Tool.exe")), genuine));
         QVERIFY(writeFile(path(QStringLiteral("attacker/Tool.exe")), forged));
         QFile::remove(path(QStringLiteral("app/Host")));
-        QFile::remove(path(QStringLiteral("attacker/libQt6Core.so.6")));
+        QFile::remove(path(QStringLiteral("attacker/libsodium.so.23")));
         QVERIFY(QFile::copy(QStringLiteral(RUNNERPROBE_PATH), path(QStringLiteral("app/Host"))));
-        QVERIFY(QFile::copy(QStringLiteral(PLANTED_QT_PATH),
-                            path(QStringLiteral("attacker/libQt6Core.so.6"))));
+        QVERIFY(QFile::copy(QStringLiteral(PLANTED_LIBRARY_PATH),
+                            path(QStringLiteral("attacker/libsodium.so.23"))));
         for (const QString name :
-             { QStringLiteral("attacker/Tool.exe"), QStringLiteral("attacker/libQt6Core.so.6"),
+             { QStringLiteral("attacker/Tool.exe"), QStringLiteral("attacker/libsodium.so.23"),
                QStringLiteral("release/Tool.exe") })
             QCOMPARE(::chmod(QFile::encodeName(path(name)).constData(), 0644), 0);
-        const QString realQt = QFileInfo(QLibraryInfo::path(QLibraryInfo::LibrariesPath)
-                                         + QStringLiteral("/libQt6Core.so.6"))
-                                   .canonicalFilePath();
-        QVERIFY(!realQt.isEmpty());
+        // The real libsodium, found as the launcher finds it.
+        void *sodium = dlopen("libsodium.so.23", RTLD_NOW);
+        struct link_map *loaded = nullptr;
+        QVERIFY(sodium && dlinfo(sodium, RTLD_DI_LINKMAP, &loaded) == 0);
+        const QString realSodium = QFileInfo(QFile::decodeName(loaded->l_name)).canonicalFilePath();
+        dlclose(sodium);
+        QVERIFY(!realSodium.isEmpty());
 
         // Before the update: nobody plants what it can in the shared folder.
         const QString package = QStringLiteral("Tool2.0.1.exe");
@@ -158,13 +162,13 @@ private slots:
         const QString plant
             = QStringLiteral("set -e; cd '%1'; mkdir lib InstallerProcess %2; "
                              "chmod 777 lib InstallerProcess %2; "
-                             "cp '%3/attacker/libQt6Core.so.6' lib/; "
-                             "ln -s '%4' lib/libQt6Core-real.so.6; "
+                             "cp '%3/attacker/libsodium.so.23' lib/; "
+                             "ln -s '%4' lib/libsodium-real.so.23; "
                              "for folder in . %2 InstallerProcess; do "
                              "cp '%3/release/Tool.exe' $folder/%5; chmod 666 $folder/%5; "
                              "cp '%3/attacker/Tool.exe' $folder/%5_0; chmod 666 $folder/%5_0; "
                              "done")
-                  .arg(temp(), usual, m_dir.path(), realQt, package);
+                  .arg(temp(), usual, m_dir.path(), realSodium, package);
         QVERIFY(asNobody(plant));
 
         // The planted library does run wherever a program searches that folder.

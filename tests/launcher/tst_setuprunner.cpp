@@ -16,6 +16,14 @@
 #include <unistd.h>
 
 namespace {
+std::vector<std::string> toStd(const QStringList &list)
+{
+    std::vector<std::string> result;
+    for (const QString &item : list)
+        result.push_back(item.toStdString());
+    return result;
+}
+
 QString base64Json(const QVariantMap &map)
 {
     return QString::fromLatin1(
@@ -187,12 +195,14 @@ private slots:
     void parsesDigestAndHostProcess()
     {
         RunnerArguments parsed;
-        QString error;
-        QVERIFY(parsed.parse(handOff(m_package, m_host, 5000, { { "hostPid", 4242 } }), &error));
-        QCOMPARE(parsed.md5, md5Of(m_package));
-        QCOMPARE(parsed.hostPid, qint64(4242));
-        QVERIFY(parsed.parse(handOff(m_package, m_host, 5000, { { "hostPid", -5 } }), &error));
-        QCOMPARE(parsed.hostPid, qint64(0));
+        std::string error;
+        QVERIFY(parsed.parse(toStd(handOff(m_package, m_host, 5000, { { "hostPid", 4242 } })),
+                             &error));
+        QCOMPARE(QString::fromStdString(parsed.md5), md5Of(m_package));
+        QCOMPARE(parsed.hostPid, 4242LL);
+        QVERIFY(
+            parsed.parse(toStd(handOff(m_package, m_host, 5000, { { "hostPid", -5 } })), &error));
+        QCOMPARE(parsed.hostPid, 0LL);
     }
 
     void parse()
@@ -200,26 +210,27 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(bool, ok);
         RunnerArguments parsed;
-        QString error;
-        QCOMPARE(parsed.parse(args, &error), ok);
-        QCOMPARE(error.isEmpty(), ok);
+        std::string error;
+        QCOMPARE(parsed.parse(toStd(args), &error), ok);
+        QCOMPARE(error.empty(), ok);
         if (!ok)
             return;
         QTEST(parsed.elevated, "elevated");
         QTEST(parsed.timeoutMs, "timeoutMs");
         QTEST(int(parsed.warnings.size()), "warnings");
-        QCOMPARE(parsed.packagePath, args.at(0));
-        QCOMPARE(parsed.hostPath, args.at(1));
-        QCOMPARE(parsed.language, QStringLiteral("en"));
+        QCOMPARE(QString::fromStdString(parsed.packagePath), args.at(0));
+        QCOMPARE(QString::fromStdString(parsed.hostPath), args.at(1));
+        QCOMPARE(QString::fromStdString(parsed.language), QStringLiteral("en"));
     }
 
     void decodesStyleAndExeFile()
     {
         RunnerArguments parsed;
-        QString error;
-        QVERIFY(parsed.parse(handOff(m_package, m_host), &error));
-        QCOMPARE(parsed.style.value(QStringLiteral("主色")).toString(), QStringLiteral("#202020"));
-        QCOMPARE(parsed.exeFile, m_host);
+        std::string error;
+        QVERIFY(parsed.parse(toStd(handOff(m_package, m_host)), &error));
+        QCOMPARE(QString::fromStdString(parsed.style.value("主色", std::string())),
+                 QStringLiteral("#202020"));
+        QCOMPARE(QString::fromStdString(parsed.exeFile), m_host);
     }
 
     void waitsForHostThenRunsPackageThenRestartsHost()

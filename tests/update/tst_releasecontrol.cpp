@@ -153,6 +153,7 @@ private:
     UpdateServerProcess m_server { UpdateServerProcess::Errors::Kept };
     int m_workers = 0; // how many nginx runs outside a reload
     std::unique_ptr<BareNginx> m_guardNginx; // the service rolloutGuard's rows share
+    std::unique_ptr<BareNginx> m_outcomeNginx; // and serviceLogsWellFormedOutcomesOnly's
     QNetworkAccessManager m_network;
 
     QString path(const QString &name) const { return m_folder.path(name); }
@@ -824,6 +825,78 @@ private slots:
         for (const char *file : { "index.html", "checks.png", "newest.png", "offers.png",
                                   "downloads.png", "installs.png" })
             QVERIFY2(QFileInfo(folder + "/report/" + file).size() > 1000, file);
+    }
+
+    void serviceLogsWellFormedOutcomesOnly_data()
+    {
+        QTest::addColumn<QString>("fields"); // added to a check from 1.0
+        QTest::addColumn<QString>("logged"); // the entry's "outcome", empty for none
+        const QString failed = QStringLiteral(
+            "&outcome=failed&outcome_reason=exitCode&outcome_code=3&outcome_from=1.0"
+            "&outcome_to=1.1&outcome_road=dialogs");
+        QTest::newRow("as an updater sends it")
+            << failed
+            << "{\"result\":\"failed\",\"reason\":\"exitCode\",\"code\":3,\"from\":\"1.0\","
+               "\"to\":\"1.1\",\"road\":\"dialogs\"}";
+        QTest::newRow("only the result")
+            << "&outcome=hostDidNotStart"
+            << "{\"result\":\"hostDidNotStart\",\"reason\":\"\",\"code\":-1,\"from\":\"\","
+               "\"to\":\"\",\"road\":\"\"}";
+        QTest::newRow("a Windows crash code, and a version with words after it")
+            << "&outcome=failed&outcome_reason=crashed&outcome_code=3221225477"
+               "&outcome_from=1.0%20beta%20of%20jane&outcome_to=1.1"
+            << "{\"result\":\"failed\",\"reason\":\"crashed\",\"code\":3221225477,"
+               "\"from\":\"1.0\",\"to\":\"1.1\",\"road\":\"\"}";
+        QTest::newRow("no outcome") << ""
+                                    << "";
+        QTest::newRow("a result no updater sends") << "&outcome=exploded"
+                                                   << "";
+        QTest::newRow("a reason no updater sends") << "&outcome=failed&outcome_reason=%22x"
+                                                   << "";
+        QTest::newRow("a road no updater sends") << "&outcome=failed&outcome_road=jane"
+                                                 << "";
+        QTest::newRow("a code of words") << "&outcome=failed&outcome_code=three"
+                                         << "";
+        QTest::newRow("a code over 32 bits") << "&outcome=failed&outcome_code=4294967296"
+                                             << "";
+        QTest::newRow("a version of 65 characters")
+            << "&outcome=failed&outcome_to=" + QString(65, u'1') << "";
+        QTest::newRow("a version without numbers") << "&outcome=failed&outcome_from=jane"
+                                                   << "";
+    }
+
+    // The install outcome a check reports reaches the access log only in the form an updater
+    // sends it: nothing free-form, nothing unbounded. The check is answered all the same.
+    void serviceLogsWellFormedOutcomesOnly()
+    {
+        QFETCH(QString, fields);
+        QFETCH(QString, logged);
+        const QString folder = path("outcomes");
+        const QString releases = folder + "/releases";
+        const QString log = folder + "/access.log";
+        if (!m_outcomeNginx) {
+            QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, worldReadableFolder));
+            QCOMPARE(m_folder.publish({ "--product", "guard", "--platform", "win-x64", "--version",
+                                        "1.1", package("1.1", {}) },
+                                      nullptr, nullptr, releases),
+                     0);
+            m_outcomeNginx.reset(new BareNginx);
+            m_network.setProxy(QNetworkProxy::NoProxy);
+            QCOMPARE(m_outcomeNginx->start(folder,
+                                           { "--releases", releases, "--base-url",
+                                             "http://updates.example/", "--access-log", log }),
+                     QString());
+        }
+        const int before = readFile(log).count('\n');
+        QCOMPARE(guardOffer(*m_outcomeNginx, m_network, 50, fields), QStringLiteral("1.1"));
+        QVERIFY(QTest::qWaitFor([&] { return readFile(log).count('\n') > before; }, 10000));
+        const QByteArray last = readFile(log).trimmed().split('\n').constLast();
+        const QJsonObject entry = QJsonDocument::fromJson(last).object();
+        QVERIFY2(entry.value("args").toString().contains("&bucket=50"), last.constData());
+        const int at = last.indexOf("\"outcome\":");
+        QCOMPARE(at >= 0, !logged.isEmpty());
+        if (at >= 0) // compared as written: the keys' order is the log format's
+            QCOMPARE(QString::fromUtf8(last.mid(at + 10).chopped(1)), logged);
     }
 
     void rolloutGuard_data()

@@ -1,13 +1,10 @@
-// What a local attacker plants as "libQt6Core.so.6" in a folder a program might search: it carries
-// the version names the program asks for, pulls in the real library under another name, and
-// records that it ran, and as whom.
+// What a local attacker plants as "libsodium.so.23", a library the launcher loads, in a folder a
+// program might search: it pulls in the real library under another name, and records that it
+// ran, and as whom.
 #include <cstdio>
 #include <cstdlib>
 
 #include <unistd.h>
-
-extern "C" void planted_qt_6() { }
-extern "C" void planted_qt_6_4() { }
 
 __attribute__((constructor)) static void plantedLibraryRuns()
 {

@@ -1,0 +1,14 @@
+# Fails when the program loads a library beyond the C and C++ runtimes, libsodium and libmd: the
+# launcher runs the installer, so what it loads is kept to what every system has, and no Qt.
+execute_process(COMMAND readelf -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "readelf -d ${PROGRAM} failed")
+endif()
+string(REGEX MATCHALL "NEEDED\\)[^\n]*" entries "${dynamic}")
+foreach(entry IN LISTS entries)
+    string(REGEX REPLACE ".*\\[(.*)\\].*" "\\1" library "${entry}")
+    message(STATUS "needs ${library}")
+    if(NOT library MATCHES "^(libc|libm|libstdc\\+\\+|libgcc_s|libsodium|libmd)\\.so\\.[0-9]+$")
+        message(FATAL_ERROR "${PROGRAM} loads ${library}")
+    endif()
+endforeach()
