@@ -43,6 +43,7 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::MainWindow"));
     m_host.language = language;
+    m_session.setAwaitReady(m_options.readyTimeout > 0);
 
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -659,6 +660,11 @@ void MainWindow::onInstallation()
     const QString problem = m_session.prepareHandOff(m_host);
     if (!problem.isEmpty()) {
         onShowHandOffFailedTip(problem);
+        return;
+    }
+    if (m_session.readyFile().isEmpty()) {
+        const QString notStarted = m_session.startPrepared();
+        notStarted.isEmpty() ? onAppExit() : onShowHandOffFailedTip(notStarted);
         return;
     }
     m_handshake.start(m_session.launcherProgram(), m_session.launcherArguments(),

@@ -49,8 +49,8 @@ public:
         QString launcherSourceDir;
         // Empty: the vendor's "Updater.ini" beside the executable.
         QString vendorSettingsPath;
-        // How long the launcher has to say it is ready before the host is asked to close.
-        int readyTimeout = ReadyHandshake::DefaultTimeout;
+        // How long the host's close waits for the launcher to say it is ready; 0: it is not asked.
+        int readyTimeout = 0;
     };
 
     MainWindow(const QString &name, const QString &url, const QString &language);

@@ -152,8 +152,9 @@ QString UpdateSession::prepareHandOff(const Host &host)
     if (folder.isEmpty())
         return QStringLiteral("there is no working folder for the launcher's answers");
     // At quit the host is gone: nobody waits for the launcher's answer.
-    m_readyFile = m_road == Road::InstallOnQuit ? QString()
-                                                : folder + QStringLiteral("/launcher-ready.json");
+    m_readyFile = m_road == Road::InstallOnQuit || !m_awaitReady
+        ? QString()
+        : folder + QStringLiteral("/launcher-ready.json");
     const bool quiet = m_road == Road::InstallOnQuit;
     const QStringList args = InstallHandoff::launcherArguments(
         m_verifiedPackage, m_verifiedMd5, host.exePath, host.pid, host.language,

@@ -75,7 +75,9 @@ public:
     QString prepareHandOff(const Host &host);
     const QString &launcherProgram() const { return m_launcherProgram; }
     const QStringList &launcherArguments() const { return m_launcherArguments; }
-    // Where the launcher answers whether it is ready, on the offer's road; empty on the others.
+    // Whether the launcher is asked to answer whether it is ready (on the offer's road).
+    void setAwaitReady(bool await) { m_awaitReady = await; }
+    // Where the launcher answers whether it is ready; empty when it is not asked.
     const QString &readyFile() const { return m_readyFile; }
     // True the first time only: the package goes to the launcher once, however many times the
     // user or the host's quit asks.
@@ -114,4 +116,5 @@ private:
     QStringList m_launcherArguments;
     QString m_readyFile;
     bool m_handOffClaimed = false;
+    bool m_awaitReady = false;
 };
