@@ -23,6 +23,11 @@ bool makeFolders(const std::string &folder);
 // failure.
 std::FILE *openForAppending(const std::string &path);
 
+// Writes content to a new file beside path (made exclusively, readable by this user alone), then
+// renames it over path, replacing a file or link there without following it. False, with error,
+// when it could not; nothing is left behind then.
+bool writeReplacing(const std::string &path, const std::string &content, std::string *error);
+
 // Lets the owner execute path (a download never carries that permission); nothing on Windows.
 void makeExecutable(const std::string &path);
 

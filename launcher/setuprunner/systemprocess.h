@@ -21,7 +21,18 @@ bool isExecutableRunning(const std::string &path);
 Platform::ProcessOutcome runAndWait(const std::string &program, const std::string &folder,
                                     bool elevated, bool *crashed, std::string *error);
 
-// Starts program without arguments in folder and leaves it running; false when it did not start.
-bool startDetached(const std::string &program, const std::string &folder);
+// A program started and watched for a while: started, ended within the watch, and then how.
+struct WatchedStart
+{
+    bool started = false;
+    bool ended = false;
+    // Ended by a signal (POSIX) or an unhandled exception (Windows).
+    bool crashed = false;
+    int exitCode = -1;
+};
+
+// Starts program without arguments in folder and watches it for up to watchMs (0: not at all);
+// it is left running when it outlives the watch.
+WatchedStart startWatched(const std::string &program, const std::string &folder, int watchMs);
 
 } // namespace SystemProcess

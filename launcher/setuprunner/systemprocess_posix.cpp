@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +96,25 @@ Platform::ProcessOutcome SystemProcess::runAndWait(const std::string &program,
     return outcome;
 }
 
-bool SystemProcess::startDetached(const std::string &program, const std::string &folder)
+SystemProcess::WatchedStart SystemProcess::startWatched(const std::string &program,
+                                                       const std::string &folder, int watchMs)
 {
-    return spawnIn(program, folder, nullptr) != 0;
+    WatchedStart result;
+    const pid_t pid = spawnIn(program, folder, nullptr);
+    if (pid == 0)
+        return result;
+    result.started = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchMs);
+    int status = 0;
+    for (;; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            break;
+        if ((ended < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+            return result;
+    }
+    result.ended = true;
+    result.crashed = WIFSIGNALED(status);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
 }

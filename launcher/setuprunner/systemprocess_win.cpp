@@ -83,8 +83,10 @@ Platform::ProcessOutcome SystemProcess::runAndWait(const std::string &program,
     return outcome;
 }
 
-bool SystemProcess::startDetached(const std::string &program, const std::string &folder)
+SystemProcess::WatchedStart SystemProcess::startWatched(const std::string &program,
+                                                       const std::string &folder, int watchMs)
 {
+    WatchedStart result;
     std::wstring file = Platform::toWide(program);
     for (wchar_t &c : file) {
         if (c == L'/')
@@ -105,8 +107,17 @@ bool SystemProcess::startDetached(const std::string &program, const std::string 
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                         wideFolder.empty() ? nullptr : wideFolder.c_str(), &startup, &info))
-        return false;
+        return result;
     CloseHandle(info.hThread);
+    result.started = true;
+    if (WaitForSingleObject(info.hProcess, DWORD(watchMs)) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(info.hProcess, &code);
+        result.ended = true;
+        result.exitCode = int(code);
+        // An unhandled exception ends a process with its status code (0xC0000005 and the like).
+        result.crashed = (code & 0xF0000000u) == 0xC0000000u;
+    }
     CloseHandle(info.hProcess);
-    return true;
+    return result;
 }

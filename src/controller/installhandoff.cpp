@@ -7,11 +7,13 @@
 #include "update/workingfolder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 namespace {
 QString base64JsonText(const QVariantMap &map)
@@ -148,18 +150,19 @@ bool InstallHandoff::copyDirectoryFiles(const QString &fromDir, const QString &t
     return true;
 }
 
-QString InstallHandoff::getInstallatePath(const QString &sourceDir, const QString &dirPath)
+QString InstallHandoff::getInstallatePath(const QString &sourceDir, const QString &dirPath,
+                                          const QString &workingFolder)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::getInstallatePath"));
     if (!QFileInfo(sourceDir).isDir())
         return QString();
     if (dirPath.isEmpty()) {
         qDebug() << "installer is has" << QFileInfo(sourceDir).fileName();
-        const QString folder = WorkingFolder::path();
+        const QString folder = workingFolder.isEmpty() ? WorkingFolder::path() : workingFolder;
         if (folder.isEmpty())
             return QString();
-        const QString copy = folder + QStringLiteral("/InstallerProcess");
-        if (!copyDirectoryFiles(sourceDir, copy, true))
+        const QString copy = freshCopyFolder(folder);
+        if (copy.isEmpty() || !copyDirectoryFiles(sourceDir, copy, false))
             return QString();
         qDebug() << "QDir::tempPath()+/InstallerProcess" << copy;
         return copy;
@@ -175,6 +178,39 @@ QString InstallHandoff::getInstallatePath(const QString &sourceDir, const QStrin
         return QString();
     qDebug() << "m_dirPath" << dirPath;
     return dirPath;
+}
+
+QString InstallHandoff::freshCopyFolder(const QString &workingFolder)
+{
+    removeEarlierCopies(workingFolder);
+    // Made anew under a name nobody could know beforehand, so nothing planted where an earlier
+    // copy went (a library the launcher would load) is ever beside this one.
+    QTemporaryDir copy(workingFolder + QStringLiteral("/InstallerProcess-XXXXXX"));
+    if (!copy.isValid()) {
+        qWarning().noquote() << "No folder for the launcher's copy in" << workingFolder << "-"
+                             << copy.errorString();
+        return {};
+    }
+    copy.setAutoRemove(false);
+    return copy.path();
+}
+
+void InstallHandoff::removeEarlierCopies(const QString &workingFolder)
+{
+    // A launcher of another hand-off may still run from a newer copy and load from it.
+    const QDateTime before = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QFileInfoList earlier = QDir(workingFolder).entryInfoList(
+        { QStringLiteral("InstallerProcess-*") }, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    for (const QFileInfo &copy : earlier) {
+        // Copies are never links: one found there is taken away, never followed.
+        if (copy.isSymLink() || copy.isJunction()) {
+            if (!QFile::remove(copy.filePath()))
+                QDir().rmdir(copy.filePath());
+            continue;
+        }
+        if (copy.lastModified() <= before)
+            QDir(copy.filePath()).removeRecursively();
+    }
 }
 
 QString InstallHandoff::copyTargetProblem(const QString &sourceDir, const QString &target)

@@ -34,11 +34,17 @@ public:
     // Copies the files and folders of fromDir into toDir (created as a single level when missing).
     static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);
 
-    // Copies sourceDir (the shipped launcher folder) to dirPath, or to
-    // <working folder>/InstallerProcess when dirPath is empty; returns the copy, or empty text
-    // when there is no source, dirPath is refused (copyTargetProblem, prepareCopyFolder) or the
-    // copy fails.
-    static QString getInstallatePath(const QString &sourceDir, const QString &dirPath);
+    // Copies sourceDir (the shipped launcher folder) to dirPath, or to a fresh folder
+    // (freshCopyFolder) in workingFolder (empty: WorkingFolder's) when dirPath is empty; returns
+    // the copy, or empty text when there is no source, dirPath is refused (copyTargetProblem,
+    // prepareCopyFolder) or the copy fails.
+    static QString getInstallatePath(const QString &sourceDir, const QString &dirPath,
+                                     const QString &workingFolder = {});
+
+    // A folder made for this hand-off alone: <workingFolder>/InstallerProcess-<random>, only this
+    // user's, never one that existed before; copies older than a day are removed first. Empty
+    // when it cannot be made.
+    static QString freshCopyFolder(const QString &workingFolder);
 
     // Why target cannot take a copy of sourceDir: it is that folder or lies inside it (a copy
     // would delete the launcher or never end). A folder holding it can: the copy lands beside it.
@@ -82,4 +88,9 @@ public:
     // file is missing, a link, larger than maxSize or no JSON object.
     static std::optional<QJsonObject> readSmallJson(const QString &path, qint64 maxSize,
                                                     QString *problem);
+
+private:
+    // Removes the copies of earlier hand-offs in workingFolder that are older than a day, and any
+    // link in their place.
+    static void removeEarlierCopies(const QString &workingFolder);
 };

@@ -19,13 +19,14 @@ QString executionProblem(const QString &folder)
 QString LauncherCopy::make(const QString &sourceDir, const QString &copyInstallPath,
                            QString *problem)
 {
-    QString target = copyInstallPath;
-    if (target.isEmpty()) {
-        target = defaultTarget(problem);
+    QString workingFolder;
+    if (copyInstallPath.isEmpty()) {
+        workingFolder = defaultFolder(problem);
         if (!problem->isEmpty())
             return {};
     }
-    const QString folder = InstallHandoff::getInstallatePath(sourceDir, target);
+    const QString folder
+        = InstallHandoff::getInstallatePath(sourceDir, copyInstallPath, workingFolder);
     if (folder.isEmpty()) {
         *problem = QStringLiteral("the installer launcher folder \"%1\" could not be copied")
                        .arg(sourceDir);
@@ -50,7 +51,7 @@ QString LauncherCopy::programProblem(const QString &program)
     return {};
 }
 
-QString LauncherCopy::defaultTarget(QString *problem)
+QString LauncherCopy::defaultFolder(QString *problem)
 {
     const QString working = WorkingFolder::path();
     if (working.isEmpty()) {
@@ -74,5 +75,5 @@ QString LauncherCopy::defaultTarget(QString *problem)
     qInfo().noquote() << QStringLiteral("The installer launcher cannot run from the working folder "
                                         "\"%1\" (%2); it is copied to the cache folder \"%3\"")
                              .arg(working, why, folder);
-    return folder + QStringLiteral("/InstallerProcess");
+    return folder;
 }

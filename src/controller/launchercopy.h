@@ -19,7 +19,7 @@ public:
     static QString programProblem(const QString &program);
 
 private:
-    // The folder for the copy when the host named none: empty text for the working folder, else
-    // the copy's folder in the user's cache folder; problem is set when there is neither.
-    static QString defaultTarget(QString *problem);
+    // The folder the copy is made in when the host named none: empty text for the working
+    // folder, else the user's own folder in the cache folder; problem is set when there is neither.
+    static QString defaultFolder(QString *problem);
 };

@@ -28,11 +28,14 @@ void installCrashFilter(CrashCallback callback);
 [[noreturn]] void terminateOwnProcess();
 
 // started: the system started the program (and granted elevation, if asked); finished: it ended
-// within the time allowed, and exitCode is its exit code.
+// within the time allowed, and exitCode is its exit code; crashed (set by PinnedFile::run): it
+// ended by a signal (POSIX; exitCode is then 128 + the signal's number) or an unhandled exception
+// (Windows).
 struct ProcessOutcome
 {
     bool started = false;
     bool finished = false;
+    bool crashed = false;
     int exitCode = -1;
     long long id = 0;
 };
@@ -61,19 +64,22 @@ long long parentProcessId();
 std::string processExecutable(long long id);
 
 // Why another user could change what lies in folder (UTF-8, absolute): empty when nobody but this
-// user and root can. POSIX: neither the folder nor any folder above it up to the root is a
-// symbolic link or belongs to another user than this one or root, and none may be written by
-// others (a group of this user alone does not count), except that a sticky folder above it may (as
-// /tmp), and so may the folder itself when stickyItself. Windows: neither it nor any folder above
-// it is a link or junction; the access rules are not examined.
+// user and root can. POSIX: neither the folder nor any folder above it up to the root belongs to
+// another user than this one or root, and none may be written by others (a group of this user
+// alone does not count), except that a sticky folder above it may (as /tmp), and so may the folder
+// itself when stickyItself. A symbolic link on the way (a /home that is a link) is accepted when
+// it is this user's or root's, and the chain of its target passes the same check; a target
+// stepping up with ".." is refused. Windows: a link or junction on the way is followed and the
+// chain of where it leads checked too; the access rules are not examined.
 std::string folderChainProblem(const std::string &folder, bool stickyItself = false);
 
 // The folder for downloaded packages and the launcher's copy (UTF-8): one only this user can
 // change, checked again on every call. POSIX: <temp>/Updater-<user id>, used while temp is safe
 // (folderChainProblem) and that folder is a real folder of this user's that nobody else may write
 // to, created with mode 0700 when missing; otherwise <fallback>/Updater-<user id> under the same
-// conditions, fallback being made (0700) when missing. Windows: temp itself, which is the user's
-// own. Empty when there is none; error says why, and also why temp was passed over.
+// conditions, fallback being made (0700) when missing. Windows: temp itself, while its owner is
+// this user (or, elevated, the Administrators group the process gives what it makes). Empty when
+// there is none; error says why, and also why temp was passed over.
 std::string workingFolder(const std::string &temp, const std::string &fallback, std::string *error);
 
 // Why programs in folder (UTF-8) cannot be started: POSIX, it lies on a file system mounted

@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -200,7 +201,56 @@ std::string privateFolderIn(const std::string &base, const std::string &name, st
 
 } // namespace
 
-std::string folderChainProblem(const std::string &folder, bool stickyItself)
+namespace {
+
+// Links followed in one check at most, so that a loop of links ends.
+constexpr int maxLinks = 16;
+
+std::string chainProblem(const std::string &folder, bool stickyItself, int linksLeft);
+
+// The absolute path a link's text names, given the folder holding the link; empty when the text
+// steps up with "..", which only the system's own resolution could place.
+std::string linkTargetPath(const std::string &text, const std::string &linkFolder)
+{
+    std::string path = text.front() == '/' ? "" : (linkFolder == "/" ? "" : linkFolder);
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find('/', start), text.size());
+        const std::string name = text.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..")
+            return {};
+        path += "/" + name;
+    }
+    return path.empty() ? "/" : path;
+}
+
+// Why a link in the chain (link, with its attributes info) could lead somewhere another user can
+// change: a link of another user's, or a target whose own chain is not safe. The folder holding
+// the link is checked by the caller, as every folder above.
+std::string linkProblem(const std::string &link, const struct stat &info, bool sticky,
+                        int linksLeft)
+{
+    if (info.st_uid != geteuid() && info.st_uid != 0)
+        return "it is a symbolic link of user " + std::to_string(info.st_uid);
+    if (linksLeft == 0)
+        return "it is a symbolic link after " + std::to_string(maxLinks) + " others (a loop?)";
+    std::string text(4096, '\0');
+    const ssize_t size = readlink(link.c_str(), text.data(), text.size());
+    if (size <= 0 || size_t(size) >= text.size())
+        return std::string("it is a symbolic link that cannot be read: ") + std::strerror(errno);
+    text.resize(size_t(size));
+    const std::string target = linkTargetPath(text, parentOf(link));
+    if (target.empty())
+        return "it is a symbolic link to \"" + text + "\", which steps up with \"..\"";
+    const std::string problem = chainProblem(target, sticky, linksLeft - 1);
+    if (problem.empty())
+        return {};
+    return "it is a symbolic link to \"" + text + "\", where " + problem;
+}
+
+std::string chainProblem(const std::string &folder, bool stickyItself, int linksLeft)
 {
     if (folder.empty() || folder.front() != '/')
         return "\"" + folder + "\" is not an absolute path";
@@ -208,12 +258,22 @@ std::string folderChainProblem(const std::string &folder, bool stickyItself)
         struct stat info = {};
         if (lstat(current.c_str(), &info) != 0)
             return "\"" + current + "\" cannot be examined: " + std::strerror(errno);
-        const std::string problem = folderProblem(info, current != folder || stickyItself);
+        const bool sticky = current != folder || stickyItself;
+        const std::string problem = S_ISLNK(info.st_mode)
+            ? linkProblem(current, info, sticky, linksLeft)
+            : folderProblem(info, sticky);
         if (!problem.empty())
             return "\"" + current + "\": " + problem;
         if (current == "/")
             return {};
     }
+}
+
+} // namespace
+
+std::string folderChainProblem(const std::string &folder, bool stickyItself)
+{
+    return chainProblem(folder, stickyItself, maxLinks);
 }
 
 std::string workingFolder(const std::string &temp, const std::string &fallback, std::string *error)

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
@@ -179,14 +181,98 @@ ProcessOutcome runProcess(const std::string &program, const std::vector<std::str
     return outcome;
 }
 
+namespace {
+
+// The token's part given by kind (TokenUser, TokenOwner), in buffer; null when it cannot be read.
+void *tokenPart(HANDLE token, TOKEN_INFORMATION_CLASS kind, std::vector<char> *buffer)
+{
+    DWORD size = 0;
+    GetTokenInformation(token, kind, nullptr, 0, &size);
+    buffer->resize(size);
+    if (size == 0 || !GetTokenInformation(token, kind, buffer->data(), size, &size))
+        return nullptr;
+    return buffer->data();
+}
+
+// Why folder is not this user's own: its owner must be the user of this process, or the owner the
+// process gives what it makes (the Administrators group when it runs elevated). Empty when it is.
+std::string ownerProblem(const std::string &folder)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD read
+        = GetNamedSecurityInfoW(toWide(folder).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                &owner, nullptr, nullptr, nullptr, &descriptor);
+    if (read != ERROR_SUCCESS)
+        return "its owner cannot be read: error " + std::to_string(read);
+    HANDLE token = nullptr;
+    bool ours = false;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        std::vector<char> userBuffer, ownerBuffer;
+        const auto *user = static_cast<TOKEN_USER *>(tokenPart(token, TokenUser, &userBuffer));
+        const auto *given = static_cast<TOKEN_OWNER *>(tokenPart(token, TokenOwner, &ownerBuffer));
+        ours = (user && EqualSid(owner, user->User.Sid)) || (given && EqualSid(owner, given->Owner));
+        CloseHandle(token);
+    }
+    std::string problem;
+    if (!ours) {
+        LPWSTR text = nullptr;
+        problem = "it belongs to another user";
+        if (ConvertSidToStringSidW(owner, &text)) {
+            problem += " (" + fromWide(text) + ")";
+            LocalFree(text);
+        }
+    }
+    LocalFree(descriptor);
+    return problem;
+}
+
+} // namespace
+
 std::string workingFolder(const std::string &temp, const std::string &, std::string *error)
 {
-    if (temp.empty())
+    if (temp.empty()) {
         *error = "there is no temporary folder";
+        return {};
+    }
+    const std::string problem = ownerProblem(temp);
+    if (!problem.empty()) {
+        *error = "the temporary folder \"" + temp + "\" is not used: " + problem;
+        return {};
+    }
     return temp;
 }
 
-std::string folderChainProblem(const std::string &folder, bool)
+namespace {
+
+// Links followed in one check at most, so that a loop of links ends.
+constexpr int maxLinks = 16;
+
+// The path the system reaches through the link or junction at link, with every link on the way
+// resolved; empty when it cannot be opened.
+std::string linkTargetPath(const std::string &link)
+{
+    const HANDLE handle = CreateFileW(toWide(link).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring path(32768, L'\0');
+    const DWORD size = GetFinalPathNameByHandleW(handle, path.data(), DWORD(path.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(handle);
+    if (size == 0 || size >= path.size())
+        return {};
+    path.resize(size);
+    // The answer carries the long-path prefix: \\?\C:\... or \\?\UNC\server\share\...
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        path = L"\\" + path.substr(7);
+    else if (path.rfind(L"\\\\?\\", 0) == 0)
+        path = path.substr(4);
+    return fromWide(path);
+}
+
+std::string chainProblem(const std::string &folder, int linksLeft)
 {
     std::string current = folder;
     while (!current.empty()) {
@@ -194,10 +280,22 @@ std::string folderChainProblem(const std::string &folder, bool)
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return "\"" + current + "\" cannot be examined: error "
                 + std::to_string(GetLastError());
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            return "\"" + current + "\": it is a link or junction";
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
             return "\"" + current + "\": it is not a folder";
+        // A link or junction is followed: where it leads is checked as well.
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            if (linksLeft == 0)
+                return "\"" + current + "\": it is a link or junction after "
+                    + std::to_string(maxLinks) + " others (a loop?)";
+            const std::string target = linkTargetPath(current);
+            if (target.empty())
+                return "\"" + current + "\": it is a link or junction that cannot be followed: "
+                       "error " + std::to_string(GetLastError());
+            const std::string problem = chainProblem(target, linksLeft - 1);
+            if (!problem.empty())
+                return "\"" + current + "\": it is a link or junction to \"" + target
+                    + "\", where " + problem;
+        }
         const size_t separator = current.find_last_of("\\/");
         // A drive's root is the last folder examined.
         if (separator == std::string::npos || separator + 1 == current.size())
@@ -205,6 +303,13 @@ std::string folderChainProblem(const std::string &folder, bool)
         current = current.substr(0, separator == 2 && current[1] == ':' ? 3 : separator);
     }
     return {};
+}
+
+} // namespace
+
+std::string folderChainProblem(const std::string &folder, bool)
+{
+    return chainProblem(folder, maxLinks);
 }
 
 void restrictLibrarySearch()
@@ -245,13 +350,8 @@ std::string processExecutable(long long id)
     CloseHandle(process);
     if (!read || size == 0)
         return {};
-    const int bytes
-        = WideCharToMultiByte(CP_UTF8, 0, path.data(), int(size), nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return {};
-    std::string text(size_t(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, path.data(), int(size), text.data(), bytes, nullptr, nullptr);
-    return text;
+    path.resize(size);
+    return fromWide(path);
 }
 
 bool waitForProcessEnd(long long id, int timeoutMs)

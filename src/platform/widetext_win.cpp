@@ -14,4 +14,18 @@ std::wstring toWide(const std::string &text)
     return wide;
 }
 
+std::string fromWide(const std::wstring &text)
+{
+    if (text.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    if (size <= 0)
+        return {};
+    std::string narrow(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), narrow.data(), size, nullptr,
+                        nullptr);
+    return narrow;
+}
+
 } // namespace Platform

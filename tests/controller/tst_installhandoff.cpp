@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -142,8 +143,6 @@ private slots:
 
         const QString hostGiven = tmp(QStringLiteral("hostgiven"));
         const QString noParent = tmp(QStringLiteral("missing/parent/InstallerProcess"));
-        QTest::newRow("default: temp folder")
-            << true << QString() << WorkingFolder::path() + QStringLiteral("/InstallerProcess");
         QTest::newRow("host-given folder") << true << hostGiven << hostGiven;
         QTest::newRow("host-given folder beside the source")
             << true << tmp(QStringLiteral("app/InstallerCopy"))
@@ -279,6 +278,49 @@ private slots:
             QCOMPARE(info.st_mode & 07777, mode_t(0700));
     }
 
+    // Without a host-given folder, every hand-off copies the launcher into a folder made for it
+    // under a random name: nothing planted where a copy went before (a library the launcher would
+    // load) is ever beside it. Copies older than a day go; a link among them is only removed.
+    void defaultCopyIsFresh()
+    {
+        const QString source = makeLauncherSource();
+        const QString folder = WorkingFolder::path();
+        const QString planted = QStringLiteral("/AUTHZ.dll");
+        for (const QString &name : { QStringLiteral("InstallerProcess"),
+                                     QStringLiteral("InstallerProcess-recent"),
+                                     QStringLiteral("InstallerProcess-old"),
+                                     QStringLiteral("elsewhere") }) {
+            QVERIFY(QDir().mkpath(folder + u'/' + name));
+            QVERIFY(writeFile(folder + u'/' + name + planted, "planted"));
+        }
+        QVERIFY(QFile::link(folder + QStringLiteral("/elsewhere"),
+                            folder + QStringLiteral("/InstallerProcess-oldlink")));
+        const qint64 twoDaysAgo = QDateTime::currentSecsSinceEpoch() - 2 * 24 * 3600;
+        const struct timeval old[2] = { { twoDaysAgo, 0 }, { twoDaysAgo, 0 } };
+        for (const char *name : { "/InstallerProcess-old", "/InstallerProcess-oldlink" })
+            QCOMPARE(::lutimes(QFile::encodeName(folder + QLatin1String(name)).constData(), old),
+                     0);
+
+        const QString first = InstallHandoff::getInstallatePath(source, QString());
+        const QString second = InstallHandoff::getInstallatePath(source, QString());
+        QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
+        const QRegularExpression fresh(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(folder) + QStringLiteral("/InstallerProcess-\\w{6}")));
+        for (const QString &copy : { first, second }) {
+            QVERIFY2(fresh.match(copy).hasMatch(), qPrintable(copy));
+            QStringList entries = QDir(copy).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            entries.sort();
+            QCOMPARE(entries, QStringList({ "SetupRunner.exe", "platforms" }));
+            struct stat info = {};
+            QCOMPARE(::lstat(QFile::encodeName(copy).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        }
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/InstallerProcess-old")));
+        QVERIFY(!QFileInfo(folder + QStringLiteral("/InstallerProcess-oldlink")).isSymLink());
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/elsewhere") + planted));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/InstallerProcess-recent") + planted));
+    }
+
     void unsafeCopyFolderIsRefused_data()
     {
         QTest::addColumn<QString>("planted");
@@ -290,10 +332,6 @@ private slots:
 
         QTest::newRow("missing, in a folder open to everyone") << "parent 0777"
                                                                << "others may write to it";
-        QTest::newRow("a link to a folder of ours") << "link"
-                                                    << "symbolic link";
-        QTest::newRow("below a link to a folder of ours") << "below link"
-                                                          << "symbolic link";
         if (geteuid() != 0)
             return;
         QTest::newRow("made by another user first") << "nobody"
@@ -315,13 +353,7 @@ private slots:
         const QByteArray targetName = QFile::encodeName(target);
         if (planted.startsWith(QLatin1String("parent")))
             QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0777), 0);
-        else if (planted.contains(QLatin1String("link"))) {
-            QVERIFY(QDir().mkpath(base + QStringLiteral("/real/copy")));
-            QVERIFY(QFile::link(base + QStringLiteral("/real"), base + QStringLiteral("/link")));
-            target = base
-                + (planted == QLatin1String("link") ? QStringLiteral("/link")
-                                                    : QStringLiteral("/link/copy"));
-        } else {
+        else {
             QVERIFY(QDir().mkdir(target));
             const bool foreign = planted == QLatin1String("nobody");
             QCOMPARE(::chmod(targetName.constData(), foreign ? 0777 : planted.toUInt(nullptr, 8)),
@@ -334,6 +366,77 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The launcher folder is not copied"));
         QCOMPARE(InstallHandoff::getInstallatePath(source, target), QString());
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("/SetupRunner.exe")));
+    }
+
+    void linksToTheCopyFolder_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QString>("problem");
+        // Links are "name>text", or "name>text>nobody" for one of that user's. Beside them: real
+        // (ours, 0700), open (0777), sticky (1777) and theirs (nobody's, when run as root).
+        QTest::newRow("a link to a folder of ours")
+            << "link" << QStringList { "link>real" } << QString();
+        QTest::newRow("missing, below an absolute link to a folder of ours")
+            << "link/copy" << QStringList { "link>/real" } << QString();
+        QTest::newRow("below a link to a link to a folder of ours")
+            << "outer/copy" << QStringList { "outer>inner", "inner>real" } << QString();
+        QTest::newRow("a link in a folder open to everyone")
+            << "open/link" << QStringList { "open/link>/real" } << "others may write to it";
+        QTest::newRow("a link to a folder open to everyone")
+            << "link" << QStringList { "link>open" } << "others may write to it";
+        QTest::newRow("a link to a folder of ours in a folder open to everyone")
+            << "link" << QStringList { "link>open/inner" } << "others may write to it";
+        QTest::newRow("a link stepping up")
+            << "link" << QStringList { "link>real/../real" } << "steps up";
+        QTest::newRow("a loop of links")
+            << "one/copy" << QStringList { "one>two", "two>one" } << "a loop?";
+        if (geteuid() != 0)
+            return;
+        QTest::newRow("another user's link in a sticky folder")
+            << "sticky/link" << QStringList { "sticky/link>/real>nobody" }
+            << "symbolic link of user 65534";
+        QTest::newRow("a link to another user's folder")
+            << "link/copy" << QStringList { "link>theirs" } << "belongs to user 65534";
+    }
+
+    // A link on the way to the copy folder (a /home that is a link) is followed when nobody else
+    // can change it, and where it leads is checked as the rest of the chain.
+    void linksToTheCopyFolder()
+    {
+        QFETCH(QString, target);
+        QFETCH(QStringList, links);
+        QFETCH(QString, problem);
+        const QString source = makeLauncherSource();
+        const QString base = tmp(QStringLiteral("links/%1").arg(QTest::currentDataTag()));
+        const auto at = [&base](const QString &name) {
+            return QFile::encodeName(base + u'/' + name);
+        };
+        for (const char *folder : { "real", "open/inner", "sticky", "theirs" })
+            QVERIFY(QDir().mkpath(base + u'/' + QLatin1String(folder)));
+        QCOMPARE(::chmod(at(QStringLiteral("real")).constData(), 0700), 0);
+        QCOMPARE(::chmod(at(QStringLiteral("open")).constData(), 0777), 0);
+        QCOMPARE(::chmod(at(QStringLiteral("sticky")).constData(), 01777), 0);
+        if (geteuid() == 0)
+            QCOMPARE(::chown(at(QStringLiteral("theirs")).constData(), 65534, 65534), 0);
+        for (const QString &link : links) {
+            const QStringList parts = link.split(u'>');
+            const QString text = parts[1].startsWith(u'/') ? base + parts[1] : parts[1];
+            QCOMPARE(::symlink(QFile::encodeName(text).constData(), at(parts[0]).constData()), 0);
+            if (parts.size() > 2)
+                QCOMPARE(::lchown(at(parts[0]).constData(), 65534, 65534), 0);
+        }
+
+        const QString copy = base + u'/' + target;
+        const QString found = InstallHandoff::prepareCopyFolder(copy);
+        if (!problem.isEmpty()) {
+            QVERIFY2(found.contains(problem), qPrintable(found));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("The launcher folder is not copied"));
+        }
+        QCOMPARE(InstallHandoff::getInstallatePath(source, copy),
+                 problem.isEmpty() ? copy : QString());
+        QCOMPARE(QFileInfo::exists(copy + QStringLiteral("/SetupRunner.exe")), problem.isEmpty());
     }
 
     void launcherArguments_data()

@@ -203,9 +203,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(
                 controller.host.codes().contains(QStringLiteral("updateReady")), 60000);
         }
-        if (removeLauncherCopy)
-            QVERIFY(QDir(WorkingFolder::path() + QStringLiteral("/InstallerProcess"))
-                        .removeRecursively());
+        const QDir working(WorkingFolder::path());
+        const QStringList copies
+            = working.entryList({ QStringLiteral("InstallerProcess-*") }, QDir::Dirs);
+        for (const QString &copy : copies)
+            QVERIFY(!removeLauncherCopy || QDir(working.filePath(copy)).removeRecursively());
         controller.host.closeClient();
         QTRY_COMPARE(controller.terminations, 1);
         // The launcher runs on its own: its record may come a moment after the updater ended.

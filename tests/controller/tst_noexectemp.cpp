@@ -79,9 +79,14 @@ private slots:
         QVERIFY(WorkingFolder::path().startsWith(noexecFolder));
         const QString cache
             = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        QVERIFY(QFile::exists(cache + QStringLiteral("/Updater-%1/InstallerProcess/SetupRunner")
-                                          .arg(geteuid())));
-        QVERIFY(!QFile::exists(WorkingFolder::path() + QStringLiteral("/InstallerProcess")));
+        const QDir cacheFolder(cache + QStringLiteral("/Updater-%1").arg(geteuid()));
+        const QStringList copies
+            = cacheFolder.entryList({ QStringLiteral("InstallerProcess-*") }, QDir::Dirs);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(QFile::exists(cacheFolder.filePath(copies.first() + QStringLiteral("/SetupRunner"))));
+        QVERIFY(QDir(WorkingFolder::path())
+                    .entryList({ QStringLiteral("InstallerProcess*") }, QDir::Dirs)
+                    .isEmpty());
         QCOMPARE(LogCapture::count(QStringLiteral("The installer launcher cannot run from the "
                                                   "working folder")),
                  1);

@@ -542,7 +542,13 @@ void tst_UpdateFlow::installation()
     struct stat package = {};
     QCOMPARE(::stat(QFile::encodeName(packagePath()).constData(), &package), 0);
     QCOMPARE(package.st_mode & 07777, mode_t(0600));
-    QVERIFY(QFile::exists(WorkingFolder::path() + QStringLiteral("/InstallerProcess/SetupRunner")));
+    // The launcher was copied into a folder of its own for this hand-off.
+    const QStringList copies = QDir(WorkingFolder::path())
+                                   .entryList({ QStringLiteral("InstallerProcess-*") }, QDir::Dirs,
+                                              QDir::Time);
+    QVERIFY(!copies.isEmpty());
+    QVERIFY(QFile::exists(WorkingFolder::path() + u'/' + copies.first()
+                          + QStringLiteral("/SetupRunner")));
 
     // Only the first hand-off acts.
     QVERIFY(QMetaObject::invokeMethod(controller.window.get(), "onInstallation"));
@@ -557,11 +563,11 @@ void tst_UpdateFlow::installation()
 // Whether a process runs the launcher copied into the working folder.
 static bool launcherCopyRunning()
 {
-    const QString copy = WorkingFolder::path() + QStringLiteral("/InstallerProcess/SetupRunner");
+    const QString copies = WorkingFolder::path() + QStringLiteral("/InstallerProcess-");
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &process : processes) {
         const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(process));
-        if (exe == copy)
+        if (exe.startsWith(copies) && exe.endsWith(QLatin1String("/SetupRunner")))
             return true;
     }
     return false;

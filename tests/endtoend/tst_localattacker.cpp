@@ -253,7 +253,10 @@ private slots:
         QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
         QCOMPARE(info.st_uid, uid_t(0));
         QCOMPARE(info.st_mode & 07777, mode_t(0700));
-        QVERIFY(QFile::exists(folder + QStringLiteral("/InstallerProcess/SetupRunner")));
+        const QStringList copies
+            = QDir(folder).entryList({ QStringLiteral("InstallerProcess-*") }, QDir::Dirs);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(QFile::exists(folder + u'/' + copies.first() + QStringLiteral("/SetupRunner")));
         qInfo().noquote() << "working folder" << folder;
     }
 };

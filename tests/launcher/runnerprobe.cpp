@@ -1,6 +1,8 @@
 // Appends "<own file name> <arguments>" to the file named by RUNNERPROBE_RECORD. With the argument
 // "hold" it then runs until its standard input closes and records "<own file name> ended".
-// Its exit code is RUNNERPROBE_EXIT (0 when unset).
+// Its exit code is RUNNERPROBE_EXIT (0 when unset). A probe whose file name is RUNNERPROBE_CRASH
+// then crashes (SIGSEGV, no core file); one whose name is RUNNERPROBE_LINGER runs on until the file
+// "<record>.end" exists (at most a minute).
 // When the hand-off (fifth argument) names a "readyFile", it answers there as the launcher does,
 // after RUNNERPROBE_READY: "refuse" writes a refusal and exits 5, "silent" writes nothing and
 // sleeps for two minutes, anything else says it is ready.
@@ -11,6 +13,11 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QThread>
+
+#include <csignal>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 static void record(const QString &line)
 {
@@ -44,6 +51,15 @@ static int answerReady(const QStringList &args)
     return refuse ? 5 : -1;
 }
 
+static void crash()
+{
+#ifdef Q_OS_UNIX
+    const rlimit noCore = { 0, 0 };
+    setrlimit(RLIMIT_CORE, &noCore);
+#endif
+    std::raise(SIGSEGV);
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -58,6 +74,14 @@ int main(int argc, char *argv[])
         in.open(stdin, QIODevice::ReadOnly);
         in.readAll();
         record(name + QStringLiteral(" ended"));
+    }
+    if (name == qEnvironmentVariable("RUNNERPROBE_CRASH"))
+        crash();
+    const QString end = qEnvironmentVariable("RUNNERPROBE_RECORD") + QStringLiteral(".end");
+    for (int i = 0; name == qEnvironmentVariable("RUNNERPROBE_LINGER") && i < 600; ++i) {
+        if (QFile::exists(end))
+            break;
+        QThread::msleep(100);
     }
     return qEnvironmentVariableIntValue("RUNNERPROBE_EXIT");
 }

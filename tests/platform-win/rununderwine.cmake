@@ -7,10 +7,14 @@ foreach(required WINE64 WINESERVER PROGRAM)
 endforeach()
 
 execute_process(COMMAND mktemp -d -t updater-wineprefix.XXXXXX
-    OUTPUT_VARIABLE prefix OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE made)
+    OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE made)
 if(NOT made EQUAL 0)
     message(FATAL_ERROR "rununderwine.cmake: cannot create a temporary wine prefix")
 endif()
+set(prefix ${work}/prefix)
+# Wine keeps its server's folder (wine-XXXXXX) in TMPDIR: here, so it goes with the prefix.
+file(MAKE_DIRECTORY ${work}/temp)
+set(ENV{TMPDIR} ${work}/temp)
 
 set(ENV{WINEPREFIX} ${prefix})
 set(ENV{WINEARCH} win64)
@@ -27,7 +31,7 @@ execute_process(COMMAND ${WINE64} ${PROGRAM} RESULT_VARIABLE result)
 string(TIMESTAMP ended "%s")
 # The wine server outlives the program by a few seconds; stop it before its prefix goes.
 execute_process(COMMAND ${WINESERVER} -k OUTPUT_QUIET ERROR_QUIET)
-file(REMOVE_RECURSE ${prefix})
+file(REMOVE_RECURSE ${work})
 
 math(EXPR bootSeconds "${booted} - ${started}")
 math(EXPR runSeconds "${ended} - ${booted}")

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -382,6 +383,61 @@ void checkFolderChain(Workspace &workspace, const std::string &file)
     const std::string missing = Platform::folderChainProblem(workspace.folder + "\\none");
     check(missing.find("cannot be examined") != std::string::npos, "missing folder refused",
           missing);
+
+    // A link on the way (a relocated profile folder) is followed, and where it leads checked.
+    const std::string real = workspace.path("real");
+    CreateDirectoryW(toWide(real).c_str(), nullptr);
+    const std::string link = workspace.path("link");
+    const std::string linkToFile = workspace.path("link to a file");
+    CreateSymbolicLinkW(toWide(link).c_str(), toWide(real).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+    CreateSymbolicLinkW(toWide(linkToFile).c_str(), toWide(file).c_str(),
+                        SYMBOLIC_LINK_FLAG_DIRECTORY);
+    // Wine 8 answers success without making the link.
+    if (GetFileAttributesW(toWide(link).c_str()) == INVALID_FILE_ATTRIBUTES
+        || GetFileAttributesW(toWide(linkToFile).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        std::printf("SKIP: links cannot be made here, so none is followed\n");
+        return;
+    }
+    const std::string followed = Platform::folderChainProblem(link);
+    check(followed.empty(), "link to a folder followed", followed);
+    const std::string toFile = Platform::folderChainProblem(linkToFile);
+    check(toFile.find("link or junction to") != std::string::npos
+              && toFile.find("not a folder") != std::string::npos,
+          "link to a file refused", toFile);
+}
+
+// The launcher's copy goes into the temporary folder only while it is the user's own: one given
+// to another owner (here the system's account) is not used.
+void checkWorkingFolder(Workspace &workspace)
+{
+    std::string error;
+    const std::string own = Platform::workingFolder(workspace.folder, {}, &error);
+    check(own == workspace.folder && error.empty(), "own temporary folder used", error);
+
+    const std::string foreign = workspace.path("foreign");
+    CreateDirectoryW(toWide(foreign).c_str(), nullptr);
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID system = nullptr;
+    AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &system);
+    const DWORD given = SetNamedSecurityInfoW(toWide(foreign).data(), SE_FILE_OBJECT,
+                                              OWNER_SECURITY_INFORMATION, system, nullptr,
+                                              nullptr, nullptr);
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    GetNamedSecurityInfoW(toWide(foreign).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                          &owner, nullptr, nullptr, nullptr, &descriptor);
+    const bool kept = given == ERROR_SUCCESS && owner && EqualSid(owner, system);
+    LocalFree(descriptor);
+    FreeSid(system);
+    // Wine keeps a folder's owner only where the file system takes extended attributes.
+    if (!kept) {
+        std::printf("SKIP: no folder can be given to another owner here (error %lu)\n", given);
+        return;
+    }
+    error.clear();
+    const std::string passed = Platform::workingFolder(foreign, {}, &error);
+    check(passed.empty() && error.find("belongs to another user (S-1-5-18)") != std::string::npos,
+          "another owner's temporary folder not used", error);
 }
 
 void checkParentProcessId(Workspace &workspace)
@@ -427,6 +483,7 @@ int runChecks()
     checkWaiting();
     checkPinnedFile(workspace, copy);
     checkFolderChain(workspace, copy);
+    checkWorkingFolder(workspace);
     checkParentProcessId(workspace);
     checkLibrarySearch();
     removeWorkspace(workspace);

@@ -232,7 +232,9 @@ private slots:
         QVERIFY(!launcherStarted());
         QVERIFY(!controller.host.codes().contains(QStringLiteral("closeApp")));
         QVERIFY(!QFile::exists(packagePath()));
-        QVERIFY(!QFile::exists(WorkingFolder::path() + QStringLiteral("/InstallerProcess")));
+        QVERIFY(QDir(WorkingFolder::path())
+                    .entryList({ QStringLiteral("InstallerProcess*") }, QDir::AllEntries)
+                    .isEmpty());
     }
 
     void launcherMissingStartsNothingAndKeepsThePackage()

@@ -19,6 +19,9 @@ work=$(mktemp -d /tmp/wine-update-test.XXXXXX)
 host=$work/host
 started=()
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+# Wine keeps its server's folder (wine-XXXXXX) in TMPDIR: here, so it goes with the run.
+export TMPDIR=$work/temp
+mkdir "$TMPDIR"
 # scripts/windows-loader-trace.sh asks for wine's loader trace of each update, added to this file.
 trace=${WINE_UPDATE_TRACE:-}
 # No prompts to install wine's .NET or HTML engines; a crash ends the program instead of waiting
@@ -98,11 +101,14 @@ Language=en
 Admin=$admin
 INI
     export UPDATER_DEMO_INSTALL_DIR=$(windows_path "$host")
-    if [[ -n $trace ]]; then
-        (cd "$host" && WINEDEBUG=+loaddll exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
-    else
-        (cd "$host" && exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
-    fi
+    # Libraries planted where the launcher's copy once went, under the names of system DLLs its
+    # Qt loads (wine's own, so the launcher would still run with them), must stay unloaded: each
+    # hand-off copies the launcher into a folder made for it. The loader's trace tells.
+    mkdir "$temp/InstallerProcess"
+    local system32=$WINEPREFIX/drive_c/windows/system32
+    cp "$system32/authz.dll" "$temp/InstallerProcess/AUTHZ.dll"
+    cp "$system32/userenv.dll" "$temp/InstallerProcess/USERENV.dll"
+    (cd "$host" && WINEDEBUG=+loaddll exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
 
     local info progress complete
     info=$("$driver" wait info --timeout 120) || fail "no update information dialog (admin $admin)"
@@ -143,7 +149,12 @@ INI
     # The launcher, copied to the user's temporary folder, waited for the host by its pid, checked
     # and ran the package (elevated only for a host with administrator rights) and started the
     # host again; its log goes to the host's console, which it inherits.
-    [[ -f $temp/InstallerProcess/SetupRunner.exe ]] || fail "SetupRunner.exe was not copied to $temp"
+    local copies=("$temp"/InstallerProcess-*/SetupRunner.exe)
+    [[ ${#copies[@]} == 1 && -f ${copies[0]} ]] ||
+        fail "SetupRunner.exe was not copied to one new folder in $temp"
+    # wine's trace doubles the backslashes of a path.
+    grep -Ei 'Loaded L".*\\\\InstallerProcess\\\\(AUTHZ|USERENV)\.dll"' "$host/host.log" &&
+        fail "the launcher loaded a DLL planted in $temp/InstallerProcess"
     local runner
     runner=$(sed -n '/closeApp: quitting/,/version 2.0.0 starts/p' <<<"$log")
     grep -q 'Package signature verified: .*RecordingSetup2.0.0.exe' <<<"$runner" ||
