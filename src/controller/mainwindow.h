@@ -50,7 +50,7 @@ public:
         // Empty: the vendor's "Updater.ini" beside the executable.
         QString vendorSettingsPath;
         // How long the host's close waits for the launcher to say it is ready; 0: it is not asked.
-        int readyTimeout = 0;
+        int readyTimeout = ReadyHandshake::DefaultTimeout;
     };
 
     MainWindow(const QString &name, const QString &url, const QString &language);
