@@ -4,19 +4,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
+
 namespace {
 
-// ISO 8601 in UTC, to the second: 2026-12-13T20:20:21Z.
-std::string isoUtc(std::time_t time)
+// ISO 8601 in UTC to the second ("2026-01-31T12:00:00Z"); empty when unknown.
+std::string isoTime(const OutcomeRecord::Time &time)
 {
-    std::tm parts = {};
+    if (!time)
+        return {};
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(*time);
+    std::tm utc = {};
 #ifdef _WIN32
-    gmtime_s(&parts, &time);
+    gmtime_s(&utc, &seconds);
 #else
-    gmtime_r(&time, &parts);
+    gmtime_r(&seconds, &utc);
 #endif
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
 }
 
@@ -53,8 +58,8 @@ std::string OutcomeRecord::toJson() const
         { "result", result },
         { "reason", reason },
         { "exitCode", exitCode },
-        { "started", isoUtc(started) },
-        { "ended", isoUtc(ended) },
+        { "started", isoTime(started) },
+        { "ended", isoTime(ended) },
         { "hostRestarted", hostRestarted },
         { "hostRunningAfterWatch",
           hostRunningAfterWatch ? nlohmann::json(*hostRunningAfterWatch) : nlohmann::json() },

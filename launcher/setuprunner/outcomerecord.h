@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ctime>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -11,7 +11,11 @@ class RunnerArguments;
 class OutcomeRecord
 {
 public:
+    using Time = std::optional<std::chrono::system_clock::time_point>;
+
     explicit OutcomeRecord(const RunnerArguments &arguments);
+
+    static Time now() { return std::chrono::system_clock::now(); }
 
     // "succeeded", "failed", or "hostDidNotStart" (the package succeeded, the host did not run).
     std::string result = "failed";
@@ -19,8 +23,8 @@ public:
     std::string reason;
     // The package's exit code; -1 when it gave none.
     int exitCode = -1;
-    std::time_t started = 0;
-    std::time_t ended = 0;
+    Time started;
+    Time ended;
     bool hostRestarted = false;
     // Unknown (null) when the host was not started again, or not watched yet.
     std::optional<bool> hostRunningAfterWatch;
@@ -29,6 +33,7 @@ public:
     // The host did not run again; only a package that succeeded changes its result for it.
     void hostDidNotStart(const std::string &why);
 
+    // Compact JSON, its keys in alphabetical order.
     std::string toJson() const;
 
 private:

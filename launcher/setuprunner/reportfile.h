@@ -4,7 +4,7 @@
 
 // The files through which the launcher answers the updater (the ready answer and the outcome
 // record): only in the package's own folder, which only this user may change, and written whole
-// under a temporary name first, so a reader never sees half of one. Paths in UTF-8.
+// under a temporary name first, so a reader never sees half of one. Paths are UTF-8.
 namespace ReportFile {
 
 // Why path may not be written; empty when it may. It must lie in the folder of packagePath, and

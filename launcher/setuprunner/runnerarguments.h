@@ -9,8 +9,8 @@
 // package, host executable, Base64 JSON style, language, the Base64 JSON hand-off map
 // {"exeFile", "md5", "hostPid", "installerArguments", "restartHost", for a signed package
 // "signature" and "publicKey", and "readyFile", "outcomeFile", "from", "to", "road", "bucket"},
-// time-out in ms, and the marker "isAdmini" when the host runs
-// without administrator rights. Texts are UTF-8.
+// time-out in ms, and the marker "isAdmini" when the host runs without administrator rights.
+// Texts are UTF-8.
 class RunnerArguments
 {
 public:

@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <thread>
 
 namespace {
@@ -25,27 +24,33 @@ constexpr long long kMemoryMargin = 64LL * 1024 * 1024;
 // How long a restarted host is watched: one that crashes or fails within it did not start.
 constexpr int kHostWatchMs = 15000;
 
+std::string compactJson(const nlohmann::json &json)
+{
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string readyJson(const std::string &protection)
 {
-    return nlohmann::json { { "ready", true }, { "protection", protection } }.dump();
+    return compactJson({ { "ready", true }, { "protection", protection } });
 }
 
 std::string notReadyJson(const std::string &reason)
 {
-    return nlohmann::json { { "ready", false }, { "reason", reason } }.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return compactJson({ { "ready", false }, { "reason", reason } });
 }
 
 // SETUPRUNNER_HOST_WATCH_MS shortens (or, with 0, skips) the watch, for tests.
 int hostWatchMs()
 {
     const char *text = std::getenv("SETUPRUNNER_HOST_WATCH_MS");
-    if (!text || !*text || std::string(text).find_first_not_of("0123456789") != std::string::npos
-        || std::string(text).size() > 9)
+    if (!text || !*text)
         return kHostWatchMs;
-    return std::atoi(text);
+    char *end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    return *end == '\0' && ms >= 0 && ms <= 3600000 ? int(ms) : kHostWatchMs;
 }
 
+#ifndef _WIN32
 // Why the package is not copied into sealed memory; empty when it may be. A copy that does not
 // fit would get the launcher killed after the host has closed; one that cannot run is no use.
 std::string whyNotSealed(long long size)
@@ -58,6 +63,7 @@ std::string whyNotSealed(long long size)
             + ", do not fit in the " + std::to_string(room) + " bytes left under " + basis;
     return Platform::PinnedFile::sealedCopyExecProblem();
 }
+#endif
 
 // Seals the package in memory where it fits and can run from there; otherwise it stays held as
 // the file itself. Returns the protection given.
@@ -85,17 +91,17 @@ std::string protect([[maybe_unused]] Platform::PinnedFile &package)
 }
 
 // The package's end, in the record and as the launcher's exit code.
-int packageEnded(const Platform::ProcessOutcome &outcome, const std::string &error,
-                 OutcomeRecord *record)
+int packageEnded(const Platform::ProcessOutcome &outcome, OutcomeRecord *record)
 {
-    record->ended = std::time(nullptr);
+    record->ended = OutcomeRecord::now();
     if (!outcome.started) {
-        RunnerLog::warning("the package did not start" + (error.empty() ? "" : ": " + error));
+        RunnerLog::warning("the package did not start");
         record->fail("notStarted");
         return SetupRunner::PackageNotStarted;
     }
-    if (outcome.crashed || !outcome.finished) {
-        RunnerLog::warning("the package crashed");
+    if (outcome.crashed) {
+        RunnerLog::warning("the package crashed (signal " + std::to_string(outcome.exitCode - 128)
+                           + ")");
         record->fail("crashed");
         return SetupRunner::PackageFailed;
     }
@@ -109,45 +115,49 @@ int packageEnded(const Platform::ProcessOutcome &outcome, const std::string &err
     return SetupRunner::Success;
 }
 
-} // namespace
-
-int SetupRunner::run(const RunnerArguments &arguments)
+void logArguments(const RunnerArguments &arguments)
 {
     RunnerLog::info("package \"" + arguments.packagePath + "\", host \"" + arguments.hostPath
                     + "\", language \"" + arguments.language + "\", "
                     + std::to_string(arguments.style.size()) + " style entries, time-out "
                     + std::to_string(arguments.timeoutMs) + " ms, "
                     + (arguments.elevated ? "elevated package" : "marker isAdmini"));
-    const bool answers = !arguments.readyFile.empty();
-    const std::string readyProblem
-        = answers ? ReportFile::problem(arguments.readyFile, arguments.packagePath) : "";
-    if (!readyProblem.empty()) {
+}
+
+} // namespace
+
+int SetupRunner::run(const RunnerArguments &arguments)
+{
+    logArguments(arguments);
+    const std::string readyProblem = ReportFile::problem(arguments.readyFile,
+                                                         arguments.packagePath);
+    if (!arguments.readyFile.empty() && !readyProblem.empty()) {
         // Nobody can be told; the updater waits in vain and never asks the host to close.
         RunnerLog::warning("the ready file is refused: " + readyProblem + "; nothing is started");
         return BadArguments;
     }
-    const std::string outcomeProblem = arguments.outcomeFile.empty()
-        ? std::string()
-        : ReportFile::problem(arguments.outcomeFile, arguments.packagePath);
-    if (!outcomeProblem.empty() && answers)
-        return answerNotReady(arguments, "the outcome file is refused: " + outcomeProblem,
-                              BadArguments);
-    if (!outcomeProblem.empty())
+    const std::string outcomeProblem
+        = ReportFile::problem(arguments.outcomeFile, arguments.packagePath);
+    if (!arguments.outcomeFile.empty() && !outcomeProblem.empty()) {
+        if (!arguments.readyFile.empty())
+            return answerNotReady(arguments, "the outcome file is refused: " + outcomeProblem,
+                                  BadArguments);
         // The host is closing already: the hand-off goes on without a record.
         RunnerLog::warning("the outcome file is refused: " + outcomeProblem
                            + "; no outcome is written");
-    else
+    } else {
         m_outcomeFile = arguments.outcomeFile;
+    }
 
     OutcomeRecord record(arguments);
     if (!SystemFiles::isFile(arguments.hostPath)) {
         const std::string reason
             = "the host executable \"" + arguments.hostPath + "\" does not exist";
-        if (answers)
+        if (!arguments.readyFile.empty())
             return answerNotReady(arguments, reason, HostMissing);
         RunnerLog::warning(reason + "; nothing is started");
         record.fail("notStarted");
-        record.started = record.ended = std::time(nullptr);
+        record.started = record.ended = OutcomeRecord::now();
         writeOutcome(record);
         return HostMissing;
     }
@@ -165,13 +175,13 @@ int SetupRunner::run(const RunnerArguments &arguments)
         if (!package.isOpen())
             RunnerLog::warning("the package \"" + arguments.packagePath + "\" is refused: "
                                + refusal + "; nothing is installed, the host will be started "
-                               "again");
+                                           "again");
     } else if (packagePresent) {
         RunnerLog::warning("the package is not checked: the hand-off holds no \"md5\" (an older "
                            "updater)");
     }
 
-    if (answers) {
+    if (!arguments.readyFile.empty()) {
         if (!packagePresent)
             return answerNotReady(arguments, "the package does not exist", PackageMissing);
         if (!checked)
@@ -191,7 +201,8 @@ int SetupRunner::run(const RunnerArguments &arguments)
     }
 
     waitForHostToEnd(arguments);
-    record.started = std::time(nullptr);
+    record.started = OutcomeRecord::now();
+    int packageResult = PackageMissing;
 #ifndef _WIN32
     // A held file could be rewritten in place by this user while the host was closing.
     if (package.isOpen() && protection == kHeld && !checkOpenPackage(package, arguments, &refusal)) {
@@ -200,15 +211,15 @@ int SetupRunner::run(const RunnerArguments &arguments)
         package = {};
     }
 #endif
-    int packageResult = PackageMissing;
     if (package.isOpen()) {
-        packageResult = runPinnedPackage(package, arguments, &record);
+        packageResult = packageEnded(runPinnedPackage(package, arguments), &record);
     } else if (packagePresent && checked) {
         packageResult = PackageRefused;
         record.fail("refused");
         record.ended = record.started;
     } else if (packagePresent) {
-        packageResult = runPackage(arguments.packagePath, arguments.elevated, &record);
+        packageResult = packageEnded(runPackage(arguments.packagePath, arguments.elevated),
+                                     &record);
     } else {
         record.fail("missing");
         record.ended = record.started;
@@ -283,13 +294,12 @@ bool SetupRunner::isHostRunning(const RunnerArguments &arguments) const
 
 // It is given no time limit: an installer may wait for its user as long as the user takes, and one
 // stopped midway would leave a half-replaced installation.
-int SetupRunner::runPinnedPackage(const Platform::PinnedFile &package,
-                                  const RunnerArguments &arguments, OutcomeRecord *record) const
+Platform::ProcessOutcome SetupRunner::runPinnedPackage(const Platform::PinnedFile &package,
+                                                       const RunnerArguments &arguments) const
 {
     const bool elevated = arguments.elevated;
     // Named as a JSON array, so the vendor can see each argument whole, spaces and quotes included.
-    const std::string named = nlohmann::json(arguments.installerArguments)
-                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string named = compactJson(arguments.installerArguments);
     RunnerLog::info(std::string("starting the checked package") + (elevated ? " elevated" : "")
                     + ": \"" + package.path() + "\" with "
                     + std::to_string(arguments.installerArguments.size())
@@ -299,11 +309,11 @@ int SetupRunner::runPinnedPackage(const Platform::PinnedFile &package,
         RunnerLog::info("administrator rights are a Windows matter here; the package runs with "
                         "the launcher's own rights");
 #endif
-    return packageEnded(package.run(arguments.installerArguments, elevated, -1), {}, record);
+    return package.run(arguments.installerArguments, elevated, -1);
 }
 
-int SetupRunner::runPackage(const std::string &packagePath, bool elevated,
-                            OutcomeRecord *record) const
+Platform::ProcessOutcome SetupRunner::runPackage(const std::string &packagePath,
+                                                 bool elevated) const
 {
 #ifdef _WIN32
     if (elevated)
@@ -319,12 +329,12 @@ int SetupRunner::runPackage(const std::string &packagePath, bool elevated,
     RunnerLog::info("starting the package: \"" + packagePath + "\"");
     elevated = false;
 #endif
-    bool crashed = false;
     std::string error;
-    Platform::ProcessOutcome outcome = SystemProcess::runAndWait(
-        packagePath, SystemFiles::folderOf(packagePath), elevated, &crashed, &error);
-    outcome.crashed = outcome.crashed || crashed;
-    return packageEnded(outcome, error, record);
+    const Platform::ProcessOutcome outcome = SystemProcess::runAndWait(
+        packagePath, SystemFiles::folderOf(packagePath), elevated, &error);
+    if (!outcome.started)
+        RunnerLog::warning(error);
+    return outcome;
 }
 
 int SetupRunner::restartHost(const RunnerArguments &arguments, OutcomeRecord *record)
@@ -346,8 +356,7 @@ int SetupRunner::restartHost(const RunnerArguments &arguments, OutcomeRecord *re
         writeOutcome(*record);
     RunnerLog::info("starting the host again: \"" + hostPath + "\", watching it for "
                     + std::to_string(watchMs) + " ms");
-    const SystemProcess::WatchedStart host
-        = SystemProcess::startWatched(hostPath, SystemFiles::folderOf(hostPath), watchMs);
+    const SystemProcess::WatchedStart host = SystemProcess::startWatched(hostPath, watchMs);
     if (!host.started) {
         RunnerLog::warning("the host did not start again");
         record->hostRestarted = false;
@@ -368,8 +377,8 @@ int SetupRunner::restartHost(const RunnerArguments &arguments, OutcomeRecord *re
     RunnerLog::warning("the host "
                        + (host.crashed ? std::string("crashed")
                                        : "ended with exit code " + std::to_string(host.exitCode))
-                       + " within " + std::to_string(watchMs)
-                       + " ms of its start: it did not start");
+                       + " within " + std::to_string(watchMs) + " ms of its start: it did not "
+                                                                "start");
     record->hostDidNotStart(host.crashed ? "crashed" : "exitCode");
     return HostNotRestarted;
 }
@@ -378,7 +387,7 @@ void SetupRunner::writeOutcome(const OutcomeRecord &record)
 {
     if (m_outcomeFile.empty())
         return;
-    if (m_outcomeWritten && !SystemFiles::isFile(m_outcomeFile)) {
+    if (m_outcomeWritten && !SystemFiles::exists(m_outcomeFile)) {
         RunnerLog::info("the outcome was read during the watch; it is not written again");
         return;
     }

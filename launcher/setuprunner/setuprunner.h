@@ -52,9 +52,9 @@ private:
                        int code) const;
     void waitForHostToEnd(const RunnerArguments &arguments) const;
     bool isHostRunning(const RunnerArguments &arguments) const;
-    int runPackage(const std::string &packagePath, bool elevated, OutcomeRecord *record) const;
-    int runPinnedPackage(const Platform::PinnedFile &package, const RunnerArguments &arguments,
-                         OutcomeRecord *record) const;
+    Platform::ProcessOutcome runPackage(const std::string &packagePath, bool elevated) const;
+    Platform::ProcessOutcome runPinnedPackage(const Platform::PinnedFile &package,
+                                              const RunnerArguments &arguments) const;
     int restartHost(const RunnerArguments &arguments, OutcomeRecord *record);
     void writeOutcome(const OutcomeRecord &record);
 

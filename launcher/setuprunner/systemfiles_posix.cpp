@@ -1,18 +1,21 @@
 #include "systemfiles.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 bool SystemFiles::isFile(const std::string &path)
 {
     struct stat info = {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool SystemFiles::exists(const std::string &path)
+{
+    struct stat info = {};
+    return !path.empty() && stat(path.c_str(), &info) == 0;
 }
 
 std::string SystemFiles::folderOf(const std::string &path)
@@ -57,30 +60,4 @@ void SystemFiles::makeExecutable(const std::string &path)
     struct stat info = {};
     if (stat(path.c_str(), &info) == 0)
         chmod(path.c_str(), (info.st_mode & 07777) | S_IXUSR);
-}
-
-bool SystemFiles::writeReplacing(const std::string &path, const std::string &content,
-                                 std::string *error)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    bool written = true;
-    for (size_t done = 0; written && done < content.size();) {
-        const ssize_t count = ::write(fd, content.data() + done, content.size() - done);
-        if (count > 0)
-            done += size_t(count);
-        else if (count == 0 || errno != EINTR)
-            written = false;
-    }
-    written = ::close(fd) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = std::strerror(errno);
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }

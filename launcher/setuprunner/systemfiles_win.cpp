@@ -30,6 +30,12 @@ bool SystemFiles::isFile(const std::string &path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool SystemFiles::exists(const std::string &path)
+{
+    return !path.empty()
+        && GetFileAttributesW(Platform::toWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string SystemFiles::folderOf(const std::string &path)
 {
     const std::wstring wide = Platform::toWide(path);
@@ -77,34 +83,3 @@ std::FILE *SystemFiles::openForAppending(const std::string &path)
 }
 
 void SystemFiles::makeExecutable(const std::string &) { }
-
-bool SystemFiles::writeReplacing(const std::string &path, const std::string &content,
-                                 std::string *error)
-{
-    const std::wstring target = Platform::toWide(path);
-    // A new name beside it: CREATE_NEW never opens what is there already.
-    std::wstring temporary;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-"
-            + std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt);
-        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            break;
-    }
-    if (file == INVALID_HANDLE_VALUE) {
-        *error = "error " + std::to_string(GetLastError());
-        return false;
-    }
-    DWORD written = 0;
-    const bool ok = WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr)
-        && written == content.size();
-    CloseHandle(file);
-    if (!ok || !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        *error = "error " + std::to_string(GetLastError());
-        DeleteFileW(temporary.c_str());
-        return false;
-    }
-    return true;
-}

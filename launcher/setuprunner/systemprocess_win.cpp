@@ -1,5 +1,7 @@
 #include "systemprocess.h"
 
+#include "systemfiles.h"
+
 #include "platform/widetext_win.h"
 
 #include <windows.h>
@@ -73,18 +75,19 @@ bool SystemProcess::isExecutableRunning(const std::string &path)
 
 Platform::ProcessOutcome SystemProcess::runAndWait(const std::string &program,
                                                    const std::string &folder, bool elevated,
-                                                   bool *crashed, std::string *error)
+                                                   std::string *error)
 {
-    *crashed = false;
     SetLastError(0);
-    const Platform::ProcessOutcome outcome = Platform::runProcess(program, {}, elevated, -1, folder);
+    Platform::ProcessOutcome outcome = Platform::runProcess(program, {}, elevated, -1, folder);
     if (!outcome.started)
         *error = "error " + std::to_string(GetLastError());
+    // An unhandled exception ends a process with its status code (0xC0000005 and the like).
+    outcome.crashed
+        = outcome.finished && (unsigned(outcome.exitCode) & 0xF0000000u) == 0xC0000000u;
     return outcome;
 }
 
-SystemProcess::WatchedStart SystemProcess::startWatched(const std::string &program,
-                                                       const std::string &folder, int watchMs)
+SystemProcess::WatchedStart SystemProcess::startWatched(const std::string &program, int watchMs)
 {
     WatchedStart result;
     std::wstring file = Platform::toWide(program);
@@ -92,7 +95,7 @@ SystemProcess::WatchedStart SystemProcess::startWatched(const std::string &progr
         if (c == L'/')
             c = L'\\';
     }
-    const std::wstring wideFolder = Platform::toWide(folder);
+    const std::wstring folder = Platform::toWide(SystemFiles::folderOf(program));
     // The program name is quoted without escapes: a path cannot hold a quote.
     std::wstring commandLine = L"\"" + file + L"\"";
     // The host writes where the launcher writes (the console or files it was given), as it did
@@ -103,21 +106,20 @@ SystemProcess::WatchedStart SystemProcess::startWatched(const std::string &progr
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    const DWORD flags = GetConsoleWindow() ? 0 : CREATE_NO_WINDOW;
-    PROCESS_INFORMATION info = {};
+    const DWORD flags = CREATE_NEW_PROCESS_GROUP | (GetConsoleWindow() ? 0 : CREATE_NO_WINDOW);
+    PROCESS_INFORMATION process = {};
     if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                        wideFolder.empty() ? nullptr : wideFolder.c_str(), &startup, &info))
+                        folder.c_str(), &startup, &process))
         return result;
-    CloseHandle(info.hThread);
+    CloseHandle(process.hThread);
     result.started = true;
-    if (WaitForSingleObject(info.hProcess, DWORD(watchMs)) == WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.hProcess, DWORD(watchMs)) == WAIT_OBJECT_0) {
         DWORD code = 0;
-        GetExitCodeProcess(info.hProcess, &code);
+        GetExitCodeProcess(process.hProcess, &code);
         result.ended = true;
         result.exitCode = int(code);
-        // An unhandled exception ends a process with its status code (0xC0000005 and the like).
         result.crashed = (code & 0xF0000000u) == 0xC0000000u;
     }
-    CloseHandle(info.hProcess);
+    CloseHandle(process.hProcess);
     return result;
 }
