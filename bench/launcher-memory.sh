@@ -4,11 +4,11 @@
 # package signed prehashed (the peer: read block by block), both through the real SetupRunner.
 #   bash bench/launcher-memory.sh
 #   BENCH_SIZE_MIB=2048 BUILD_DIR=build BENCH_DIR=/var/tmp bash bench/launcher-memory.sh
-# The launcher holds every package as a sealed copy in memory (what it checked is what runs). The
-# prehashed check reads that copy block by block, so its resident peak leaves the copy out: the
-# peer's figure is its peak plus the package's size. The legacy check maps the copy, so its peak
-# holds it already. Target: legacy / (prehashed + package) at most 1.1, that is no second copy
-# (with the bytes collected, as before, the ratio was about 2).
+# Where it fits, the launcher holds the package as a sealed copy in memory (what it checked is what
+# runs), mapped whole so that it counts as the launcher's own: both peaks hold that copy once. The
+# prehashed check reads it block by block, the legacy one through that same mapping. Target:
+# legacy / prehashed at most 1.1, that is no second copy (with the bytes collected, as before, the
+# ratio was about 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,7 +40,8 @@ peak_kib() {
     signature=$(python3 -c 'import json,sys; print(json.dumps(open(sys.argv[1]).read()))' "$work/sig")
     handoff=$(printf '{"exeFile":"%s","md5":"%s","signature":%s,"publicKey":"%s"}' \
         "$work/app/Host" "$digest" "$signature" "$key" | base64 -w0)
-    XDG_CACHE_HOME=$work/cache RUNNERPROBE_RECORD=$work/record /usr/bin/time -f '%M' -o "$work/peak" \
+    # The probe standing in for the host ends at once: it is not watched.
+    SETUPRUNNER_HOST_WATCH_MS=0 XDG_CACHE_HOME=$work/cache RUNNERPROBE_RECORD=$work/record /usr/bin/time -f '%M' -o "$work/peak" \
         "$build/bin/InstallerProcess/SetupRunner" "$package" "$work/app/Host" "$(printf '{}' | base64)" \
         en "$handoff" 5000 >/dev/null 2>&1 || { echo "launcher-memory: SetupRunner failed ($1)"; exit 1; }
     grep -q "Package signature verified" "$work"/cache/Updater/log/SetupRunner/*.log \
@@ -52,7 +53,6 @@ peak_kib() {
 prehashed=$(peak_kib prehashed)
 legacy=$(peak_kib legacy)
 awk -v p="$prehashed" -v l="$legacy" -v mib="$size" 'BEGIN {
-    held = p + mib * 1024
-    printf "launcher-memory: %d MiB package; peak resident: prehashed %d MiB (+ %d MiB sealed copy = %d MiB), legacy %d MiB\n", mib, p / 1024, mib, held / 1024, l / 1024
-    printf "launcher-memory: ratio legacy / (prehashed + sealed copy) %.2f (target <= 1.1): %s\n", l / held, l / held <= 1.1 ? "met" : "MISSED"
+    printf "launcher-memory: %d MiB package; peak resident with its sealed copy: prehashed %d MiB, legacy %d MiB\n", mib, p / 1024, l / 1024
+    printf "launcher-memory: ratio legacy / prehashed %.2f (target <= 1.1): %s\n", l / p, l / p <= 1.1 ? "met" : "MISSED"
 }'

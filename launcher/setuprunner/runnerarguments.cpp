@@ -45,6 +45,16 @@ long long processIdOf(const json &map, const char *key)
     return number > 0 && number < 9.2e18 ? static_cast<long long>(number) : 0;
 }
 
+// The whole number from 0 under key, or -1 when there is none.
+int countOf(const json &map, const char *key)
+{
+    const auto value = map.find(key);
+    if (value == map.end() || !value->is_number())
+        return -1;
+    const double number = value->get<double>();
+    return number >= 0 && number <= INT_MAX ? int(number) : -1;
+}
+
 // True unless key holds false (or a zero).
 bool flagOf(const json &map, const char *key)
 {
@@ -120,6 +130,12 @@ bool RunnerArguments::parse(const std::vector<std::string> &args, std::string *e
         return false;
     }
     restartHost = flagOf(handOff, "restartHost");
+    readyFile = textOf(handOff, "readyFile");
+    outcomeFile = textOf(handOff, "outcomeFile");
+    fromVersion = textOf(handOff, "from");
+    toVersion = textOf(handOff, "to");
+    road = textOf(handOff, "road");
+    bucket = countOf(handOff, "bucket");
     if (!ok)
         warnings.push_back("the exeFile argument is not Base64 JSON; ignored");
     else if (exeFile != hostPath)

@@ -7,9 +7,10 @@
 
 // The launcher's command line as the updater's hand-off writes it:
 // package, host executable, Base64 JSON style, language, the Base64 JSON hand-off map
-// {"exeFile", "md5", "hostPid", "installerArguments", "restartHost", and for a signed package
-// "signature" and "publicKey"}, time-out in ms, and the marker "isAdmini" when the host runs
-// without administrator rights. Texts are UTF-8.
+// {"exeFile", "md5", "hostPid", "installerArguments", "restartHost", for a signed package
+// "signature" and "publicKey", and "readyFile", "outcomeFile", "from", "to", "road", "bucket"},
+// time-out in ms, and the marker "isAdmini" when the host runs without administrator rights.
+// Texts are UTF-8.
 class RunnerArguments
 {
 public:
@@ -39,6 +40,17 @@ public:
     std::vector<std::string> installerArguments;
     // False after an install on quit whose vendor does not want the host started again.
     bool restartHost = true;
+    // Where to say that the package is checked and held, before the host is asked to close; empty
+    // from an updater that does not wait for it.
+    std::string readyFile;
+    // Where to write the outcome of the hand-off; empty when none is wanted.
+    std::string outcomeFile;
+    // Carried into the outcome as given: the versions replaced and installed, the road of the
+    // hand-off ("dialogs", "direct" or "quit") and the rollout bucket (-1 when not given).
+    std::string fromVersion;
+    std::string toVersion;
+    std::string road;
+    int bucket = -1;
     int timeoutMs = 0;
     bool elevated = true;
     std::vector<std::string> warnings;

@@ -42,6 +42,8 @@ void writeLine(const char *level, const std::string &message)
         std::fflush(logFile);
     }
     std::fputs(line.c_str(), stderr);
+    // Standard error may be a file the host was given: its reader sees each line as it happens.
+    std::fflush(stderr);
 }
 } // namespace
 

@@ -9,8 +9,18 @@ namespace SystemFiles {
 // Whether path names a regular file (a link to one counts, as it is opened and checked later).
 bool isFile(const std::string &path);
 
+// Whether anything is at path (a link counts when what it names exists).
+bool exists(const std::string &path);
+
 // The absolute path of the folder that holds path.
 std::string folderOf(const std::string &path);
+
+// Whether path is absolute (POSIX: from "/"; Windows: from a drive's root or a share).
+bool isAbsolute(const std::string &path);
+
+// path with "/" as its separator, without empty or "." parts, and with each ".." taken against
+// the part before it; nothing on disk is looked at.
+std::string cleanPath(const std::string &path);
 
 // The user's cache folder shared by applications: $XDG_CACHE_HOME or ~/.cache; on Windows
 // <local application data>\cache. Empty when there is none.

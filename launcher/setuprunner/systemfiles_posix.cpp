@@ -12,6 +12,12 @@ bool SystemFiles::isFile(const std::string &path)
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool SystemFiles::exists(const std::string &path)
+{
+    struct stat info = {};
+    return !path.empty() && stat(path.c_str(), &info) == 0;
+}
+
 std::string SystemFiles::folderOf(const std::string &path)
 {
     std::string absolute = path;

@@ -30,6 +30,12 @@ bool SystemFiles::isFile(const std::string &path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool SystemFiles::exists(const std::string &path)
+{
+    return !path.empty()
+        && GetFileAttributesW(Platform::toWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string SystemFiles::folderOf(const std::string &path)
 {
     const std::wstring wide = Platform::toWide(path);

@@ -16,12 +16,22 @@ std::vector<std::string> arguments(int argc, char *argv[]);
 bool isExecutableRunning(const std::string &path);
 
 // Runs program without arguments in folder (elevated: with administrator rights, on Windows) and
-// waits for it to end. crashed: it ended by a signal rather than by its own exit; error: why it
-// did not start, when the system says.
+// waits for it to end. error: why it did not start, when the system says.
 Platform::ProcessOutcome runAndWait(const std::string &program, const std::string &folder,
-                                    bool elevated, bool *crashed, std::string *error);
+                                    bool elevated, std::string *error);
 
-// Starts program without arguments in folder and leaves it running; false when it did not start.
-bool startDetached(const std::string &program, const std::string &folder);
+// A program started and watched for a while: started, ended within the watch, and then how.
+struct WatchedStart
+{
+    bool started = false;
+    bool ended = false;
+    // Ended by a signal (POSIX) or an unhandled exception (Windows).
+    bool crashed = false;
+    int exitCode = -1;
+};
+
+// Starts program, without arguments, in its own folder and in a session of its own, and watches
+// it for up to watchMs (0: not at all). It is left running when it outlives the watch.
+WatchedStart startWatched(const std::string &program, int watchMs);
 
 } // namespace SystemProcess

@@ -5,24 +5,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "systemfiles.h"
+
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 extern char **environ;
 
 namespace {
 
-// Starts program in folder; its process id, or 0 (error set) when it did not start.
-pid_t spawnIn(const std::string &program, const std::string &folder, std::string *error)
+// Starts program in folder, in a session of its own when newSession; its process id, or 0 (error
+// set) when it did not start.
+pid_t spawnIn(const std::string &program, const std::string &folder, bool newSession,
+              std::string *error)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (newSession)
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     char *argv[] = { const_cast<char *>(program.c_str()), nullptr };
     pid_t pid = 0;
-    const int result = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result == 0)
         return pid;
@@ -72,11 +83,10 @@ bool SystemProcess::isExecutableRunning(const std::string &path)
 
 Platform::ProcessOutcome SystemProcess::runAndWait(const std::string &program,
                                                    const std::string &folder, bool,
-                                                   bool *crashed, std::string *error)
+                                                   std::string *error)
 {
     Platform::ProcessOutcome outcome;
-    *crashed = false;
-    const pid_t pid = spawnIn(program, folder, error);
+    const pid_t pid = spawnIn(program, folder, false, error);
     if (pid == 0)
         return outcome;
     outcome.started = true;
@@ -89,12 +99,29 @@ Platform::ProcessOutcome SystemProcess::runAndWait(const std::string &program,
     if (ended != pid)
         return outcome;
     outcome.finished = true;
-    *crashed = WIFSIGNALED(status);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.crashed = WIFSIGNALED(status);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return outcome;
 }
 
-bool SystemProcess::startDetached(const std::string &program, const std::string &folder)
+SystemProcess::WatchedStart SystemProcess::startWatched(const std::string &program, int watchMs)
 {
-    return spawnIn(program, folder, nullptr) != 0;
+    WatchedStart result;
+    const pid_t pid = spawnIn(program, SystemFiles::folderOf(program), true, nullptr);
+    if (pid == 0)
+        return result;
+    result.started = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchMs);
+    int status = 0;
+    for (;; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            break;
+        if ((ended < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+            return result;
+    }
+    result.ended = true;
+    result.crashed = WIFSIGNALED(status);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
 }

@@ -1,5 +1,7 @@
 #include "systemprocess.h"
 
+#include "systemfiles.h"
+
 #include "platform/widetext_win.h"
 
 #include <windows.h>
@@ -73,24 +75,27 @@ bool SystemProcess::isExecutableRunning(const std::string &path)
 
 Platform::ProcessOutcome SystemProcess::runAndWait(const std::string &program,
                                                    const std::string &folder, bool elevated,
-                                                   bool *crashed, std::string *error)
+                                                   std::string *error)
 {
-    *crashed = false;
     SetLastError(0);
-    const Platform::ProcessOutcome outcome = Platform::runProcess(program, {}, elevated, -1, folder);
+    Platform::ProcessOutcome outcome = Platform::runProcess(program, {}, elevated, -1, folder);
     if (!outcome.started)
         *error = "error " + std::to_string(GetLastError());
+    // An unhandled exception ends a process with its status code (0xC0000005 and the like).
+    outcome.crashed
+        = outcome.finished && (unsigned(outcome.exitCode) & 0xF0000000u) == 0xC0000000u;
     return outcome;
 }
 
-bool SystemProcess::startDetached(const std::string &program, const std::string &folder)
+SystemProcess::WatchedStart SystemProcess::startWatched(const std::string &program, int watchMs)
 {
+    WatchedStart result;
     std::wstring file = Platform::toWide(program);
     for (wchar_t &c : file) {
         if (c == L'/')
             c = L'\\';
     }
-    const std::wstring wideFolder = Platform::toWide(folder);
+    const std::wstring folder = Platform::toWide(SystemFiles::folderOf(program));
     // The program name is quoted without escapes: a path cannot hold a quote.
     std::wstring commandLine = L"\"" + file + L"\"";
     // The host writes where the launcher writes (the console or files it was given), as it did
@@ -101,12 +106,20 @@ bool SystemProcess::startDetached(const std::string &program, const std::string 
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    const DWORD flags = GetConsoleWindow() ? 0 : CREATE_NO_WINDOW;
-    PROCESS_INFORMATION info = {};
+    const DWORD flags = CREATE_NEW_PROCESS_GROUP | (GetConsoleWindow() ? 0 : CREATE_NO_WINDOW);
+    PROCESS_INFORMATION process = {};
     if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                        wideFolder.empty() ? nullptr : wideFolder.c_str(), &startup, &info))
-        return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return true;
+                        folder.c_str(), &startup, &process))
+        return result;
+    CloseHandle(process.hThread);
+    result.started = true;
+    if (WaitForSingleObject(process.hProcess, DWORD(watchMs)) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result.ended = true;
+        result.exitCode = int(code);
+        result.crashed = (code & 0xF0000000u) == 0xC0000000u;
+    }
+    CloseHandle(process.hProcess);
+    return result;
 }

@@ -56,9 +56,10 @@ int main(int argc, char *argv[])
     QApplication::setStyle(new DarkStyle);
     RectangleItem::registerType();
 
-    // Never shown and never freed: it lives until the process ends.
-    auto *controller = new MainWindow(arguments.moduleName, arguments.hostUrl, arguments.language);
-    controller->hide();
+    // Never shown. Freed when the event loop has ended, before the application object, so the
+    // dialogs it keeps and their QML engines go with it.
+    MainWindow controller(arguments.moduleName, arguments.hostUrl, arguments.language);
+    controller.hide();
 
     return app.exec();
 }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 namespace {
@@ -149,14 +150,15 @@ bool InstallHandoff::copyDirectoryFiles(const QString &fromDir, const QString &t
     return true;
 }
 
-QString InstallHandoff::getInstallatePath(const QString &sourceDir, const QString &dirPath)
+QString InstallHandoff::getInstallatePath(const QString &sourceDir, const QString &dirPath,
+                                          const QString &workingFolder)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::getInstallatePath"));
     if (!QFileInfo(sourceDir).isDir())
         return QString();
     if (dirPath.isEmpty()) {
         qDebug() << "installer is has" << QFileInfo(sourceDir).fileName();
-        const QString folder = WorkingFolder::path();
+        const QString folder = workingFolder.isEmpty() ? WorkingFolder::path() : workingFolder;
         if (folder.isEmpty())
             return QString();
         const QString copy = freshCopyFolder(folder);
@@ -251,14 +253,15 @@ QString InstallHandoff::launcherProgram(const QString &launcherDir)
 
 QStringList InstallHandoff::launcherArguments(const QString &packagePath, const QString &md5,
                                               const QString &exePath, qint64 hostPid,
-                                              const QVariantMap &style, const QString &language,
-                                              int installTimeout, bool isAdmini,
-                                              const QString &signature, const QString &publicKey,
+                                              const QString &language, int installTimeout,
+                                              bool isAdmini, const QString &signature,
+                                              const QString &publicKey,
                                               const QStringList &installerArguments,
-                                              bool restartHost)
+                                              bool restartHost, const QVariantMap &extra)
 {
-    QVariantMap handOff { { QStringLiteral("exeFile"), exePath },
-                          { QStringLiteral("md5"), md5.toLower() } };
+    QVariantMap handOff = extra;
+    handOff.insert(QStringLiteral("exeFile"), exePath);
+    handOff.insert(QStringLiteral("md5"), md5.toLower());
     if (hostPid > 0)
         handOff.insert(QStringLiteral("hostPid"), hostPid);
     if (!signature.isEmpty()) {
@@ -271,11 +274,49 @@ QStringList InstallHandoff::launcherArguments(const QString &packagePath, const 
         handOff.insert(QStringLiteral("restartHost"), false);
     QStringList args { packagePath,
                        exePath,
-                       base64JsonText(style),
+                       base64JsonText({}),
                        language,
                        base64JsonText(handOff),
                        QString::number(installTimeout) };
     if (!isAdmini)
         args << QStringLiteral("isAdmini");
     return args;
+}
+
+QString InstallHandoff::commandLineProblem(const QString &program, const QStringList &arguments)
+{
+    std::vector<std::string> commandLine { program.toStdString() };
+    for (const QString &argument : arguments)
+        commandLine.push_back(argument.toStdString());
+    return QString::fromStdString(Platform::commandLineProblem(commandLine));
+}
+
+std::optional<QJsonObject> InstallHandoff::readSmallJson(const QString &path, qint64 maxSize,
+                                                         QString *problem)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isFile())) {
+        *problem = QStringLiteral("it is a link or no file; it is removed unread");
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+        return std::nullopt;
+    }
+    const QByteArray content = file.read(maxSize + 1);
+    if (content.size() > maxSize) {
+        *problem = QStringLiteral("it is larger than %1 bytes").arg(maxSize);
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (!document.isObject()) {
+        *problem = error.error == QJsonParseError::NoError
+            ? QStringLiteral("it holds no JSON object")
+            : QStringLiteral("it is no JSON (%1)").arg(error.errorString());
+        return std::nullopt;
+    }
+    return document.object();
 }

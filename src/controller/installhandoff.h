@@ -2,10 +2,13 @@
 
 #include "signing/packageverifier.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantHash>
 #include <QVariantMap>
+
+#include <optional>
 
 // The controller's hand-off helpers: where the package lies, whether it is intact, where the
 // installer launcher is copied to and what it is told.
@@ -32,9 +35,11 @@ public:
     static bool copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool overwrite);
 
     // Copies sourceDir (the shipped launcher folder) to dirPath, or to a fresh folder
-    // (freshCopyFolder) when dirPath is empty; returns the copy, or empty text when there is no
-    // source, dirPath is refused (copyTargetProblem, prepareCopyFolder) or the copy fails.
-    static QString getInstallatePath(const QString &sourceDir, const QString &dirPath);
+    // (freshCopyFolder) in workingFolder (empty: WorkingFolder's) when dirPath is empty; returns
+    // the copy, or empty text when there is no source, dirPath is refused (copyTargetProblem,
+    // prepareCopyFolder) or the copy fails.
+    static QString getInstallatePath(const QString &sourceDir, const QString &dirPath,
+                                     const QString &workingFolder = {});
 
     // A folder made for this hand-off alone: <workingFolder>/InstallerProcess-<random>, only this
     // user's, never one that existed before; copies older than a day are removed first. Empty
@@ -66,13 +71,23 @@ public:
     // The fifth tells the launcher the digest to check again and the host process to wait for
     // (hostPid 0: unknown, the launcher then waits for exePath); a signature and the key that
     // verified it go into it too, so the launcher checks them again, and so do the arguments the
-    // package is started with (from the vendor's settings) and, when false, restartHost.
+    // package is started with (from the vendor's settings), when false restartHost, and every
+    // entry of extra. The third, the style the launcher only logs, goes as an empty map: the
+    // host's style (a product name of any length) must not make the command line too long.
     static QStringList
     launcherArguments(const QString &packagePath, const QString &md5, const QString &exePath,
-                      qint64 hostPid, const QVariantMap &style, const QString &language,
-                      int installTimeout, bool isAdmini, const QString &signature = QString(),
-                      const QString &publicKey = QString(),
-                      const QStringList &installerArguments = {}, bool restartHost = true);
+                      qint64 hostPid, const QString &language, int installTimeout, bool isAdmini,
+                      const QString &signature = QString(), const QString &publicKey = QString(),
+                      const QStringList &installerArguments = {}, bool restartHost = true,
+                      const QVariantMap &extra = {});
+
+    // Why the system would not start program with arguments; empty when it would.
+    static QString commandLineProblem(const QString &program, const QStringList &arguments);
+
+    // The JSON object in a small file of ours that is no link: nullopt, with the reason, when the
+    // file is missing, a link, larger than maxSize or no JSON object.
+    static std::optional<QJsonObject> readSmallJson(const QString &path, qint64 maxSize,
+                                                    QString *problem);
 
 private:
     // Removes the copies of earlier hand-offs in workingFolder that are older than a day, and any

@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSslConfiguration>
@@ -33,14 +32,18 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
                        Options options)
     : QWidget(nullptr)
     , m_options(std::move(options))
-    , m_language(language)
     , m_session(m_updateManager,
                 InstallerSettings::load(m_options.vendorSettingsPath.isEmpty()
                                             ? UpdateManager::vendorSettingsPath()
                                             : m_options.vendorSettingsPath),
                 m_options.launcherSourceDir)
+    , m_installOnQuitFlow(m_session)
+    , m_handshake(m_options.readyTimeout)
+    , m_outcome(m_updateManager)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::MainWindow"));
+    m_host.language = language;
+    m_session.setAwaitReady(m_options.readyTimeout > 0);
 
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -58,8 +61,20 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
             &MainWindow::onReplyUnreadable);
     connect(&m_session, &UpdateSession::downloadProgress, this, &MainWindow::onDownloadProgress);
     connect(&m_session, &UpdateSession::downloadFinished, this, &MainWindow::onDownloadFinished);
-    connect(ConnectionCost::instance(), &ConnectionCost::meteredChanged, this,
-            &MainWindow::onMeteredChanged);
+    connect(&m_installOnQuitFlow, &InstallOnQuit::ready, this, [this](const QString &version) {
+        if (m_proxyClient)
+            m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("updateReady") },
+                                         { QStringLiteral("value"), version } });
+    });
+    connect(&m_installOnQuitFlow, &InstallOnQuit::offerInDialogs, this,
+            &MainWindow::showUpdateInfoBox);
+    connect(&m_installOnQuitFlow, &InstallOnQuit::givenUp, this, [this] {
+        quitLater(m_options.upToDateQuitDelay, QStringLiteral("InstallOnQuit::givenUp"));
+    });
+    connect(&m_handshake, &ReadyHandshake::ready, this, &MainWindow::onAppExit);
+    connect(&m_handshake, &ReadyHandshake::failed, this, &MainWindow::onShowHandOffFailedTip);
+    connect(ConnectionCost::instance(), &ConnectionCost::meteredChanged, &m_installOnQuitFlow,
+            &InstallOnQuit::onMeteredChanged);
 
     hide();
 }
@@ -84,13 +99,39 @@ void MainWindow::createProxyClient(const QString &name, const QString &url)
     connect(
         m_proxyClient, &ProxyClient::receivedDate, m_proxyClient,
         [this](const QVariantMap &command) { onHostCommand(command); }, Qt::DirectConnection);
+    // Queued: the link sends its registration right after it tells it is connected.
+    connect(m_proxyClient, &ProxyClient::connected, this, &MainWindow::tellLastOutcome,
+            Qt::QueuedConnection);
+}
+
+void MainWindow::tellLastOutcome()
+{
+    const QVariantMap record = m_outcome.takeNew();
+    if (record.isEmpty())
+        return;
+    m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("updateOutcome") },
+                                 { QStringLiteral("value"), record } });
+    if (!InstallOutcome::failed(record))
+        return;
+    const bool hostDidNotStart
+        = record.value(QStringLiteral("result")).toString() == QLatin1String("hostDidNotStart");
+    QTimer::singleShot(m_options.dialogDelay, this, [this, hostDidNotStart] {
+        MessageTipBox box;
+        MessageBoxes::setUpInstallFailed(box, hostDidNotStart);
+        connect(&box, &MessageTipBase::buttonEvent, &box, &QDialog::close);
+        m_outcomeBoxOpen = true;
+        box.exec();
+        m_outcomeBoxOpen = false;
+        if (m_quitWhenOutcomeBoxCloses)
+            quitApplication();
+    });
 }
 
 // The host has quit: an update waiting for that goes to the launcher, then the updater ends.
 void MainWindow::onHostClosed()
 {
-    if (m_session.road() == UpdateSession::Road::InstallOnQuit)
-        handOffOnQuit();
+    if (m_installOnQuitFlow.isRunning())
+        m_installOnQuitFlow.handOffAtQuit();
     terminateSelf();
 }
 
@@ -138,13 +179,13 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     auto flag = [&command](const char *key) { return command.value(QLatin1String(key)).toBool(); };
     // Install on quit keeps its update too; only a check the user asks for goes ahead (its offer
     // shows as always).
-    if (installOnQuitRunning() && !flag("isCheck")) {
+    if (m_installOnQuitFlow.isRunning() && !flag("isCheck")) {
         qInfo()
             << "The update command came while install on quit prepares an update; it is ignored";
         return;
     }
 
-    m_dirPath = text("copyInstallPath");
+    m_host.copyInstallPath = text("copyInstallPath");
     m_updateManager.strLang = text("strLang");
     m_updateManager.strPid = text("strPid");
     m_updateManager.strPlatForm = text("strPlatForm");
@@ -156,14 +197,14 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
     m_updateManager.takeRolloutBucket(m_settings);
     m_isMandatoryCheck = flag("isMandatoryCheck");
     m_isIntervalCheck = flag("isIntervalCheck");
-    m_isDirectInstallation = flag("isDirectInstallation");
-    m_exePath = text("exePath");
+    m_host.direct = flag("isDirectInstallation");
+    m_host.exePath = text("exePath");
     if (command.contains(QStringLiteral("isAdmini")))
-        m_isAdmini = flag("isAdmini");
+        m_host.isAdmini = flag("isAdmini");
     if (command.contains(QStringLiteral("installTimeout")))
-        m_installTimeout = command.value(QStringLiteral("installTimeout")).toInt();
+        m_host.installTimeout = command.value(QStringLiteral("installTimeout")).toInt();
     const qint64 hostPid = command.value(QStringLiteral("hostPid")).toLongLong();
-    m_hostPid = InstallHandoff::hostProcessId(hostPid, m_exePath, Platform::parentProcessId());
+    m_host.pid = InstallHandoff::hostProcessId(hostPid, m_host.exePath, Platform::parentProcessId());
     const int graphicsApi = command.value(QStringLiteral("setGraphicsApi")).toInt();
     const bool isCheck = flag("isCheck");
     m_installOnQuit = flag("installOnQuit");
@@ -172,6 +213,7 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
         ConnectionCost::watch();
 
     selectGraphicsApi(graphicsApi);
+    m_outcome.prepareCheck(m_updateManager.releaseControl());
     m_updateManager.checkUpdate(0);
     if (isCheck)
         onCheck();
@@ -341,128 +383,20 @@ void MainWindow::quitLater(int delay, const QString &stepLabel)
 
 void MainWindow::quitApplication()
 {
-    m_options.quitApplication();
+    // The user reads of the failed installation before the updater ends.
+    m_quitWhenOutcomeBoxCloses = m_outcomeBoxOpen;
+    if (!m_quitWhenOutcomeBoxCloses)
+        m_options.quitApplication();
 }
 
 // An offer that may be taken: in the dialogs, or without them when the host asked for install on
 // quit and neither the user asked for this check nor the release is critical (inDialogs).
 void MainWindow::takeOffer(const QVariantHash &vHash, bool inDialogs)
 {
-    if (m_installOnQuit && !inDialogs)
-        startInstallOnQuit(vHash);
+    if (m_installOnQuit && !inDialogs && !m_isFinished)
+        m_installOnQuitFlow.start(vHash, m_host);
     else
         showUpdateInfoBox(vHash);
-}
-
-// ---- Install on quit ----
-
-void MainWindow::startInstallOnQuit(const QVariantHash &offer)
-{
-    CrashTraceScope trace(QStringLiteral("MainWindow::startInstallOnQuit"));
-    if (m_isFinished)
-        return;
-    m_session.take(offer, UpdateSession::Road::InstallOnQuit);
-    const QString version = m_session.version();
-    // A package kept from an earlier run needs no download: only its check.
-    if (QFileInfo::exists(m_session.packagePath())) {
-        const PackageVerifier::Outcome outcome = m_session.verify();
-        if (outcome != PackageVerifier::DigestWrong) {
-            onInstallOnQuitChecked(outcome);
-            return;
-        }
-    }
-    if (ConnectionCost::isMetered()) {
-        qInfo().noquote() << QStringLiteral("Install on quit: the connection is metered, so the "
-                                            "update %1 is not downloaded on its own; it is "
-                                            "offered in the dialogs instead")
-                                 .arg(version);
-        m_session.take({}, UpdateSession::Road::None);
-        showUpdateInfoBox(offer);
-        return;
-    }
-    qInfo().noquote() << QStringLiteral(
-                             "Install on quit: downloading the update %1 without a dialog")
-                             .arg(version);
-    m_session.download();
-}
-
-// The metered rule holds for the whole silent download: it stops (the partial file stays, and the
-// next download resumes it) and the update is offered in the dialogs, as at the start.
-void MainWindow::onMeteredChanged(bool metered)
-{
-    if (!metered || !installOnQuitRunning() || !m_session.isDownloading())
-        return;
-    const QVariantHash offer = m_session.offer();
-    qInfo().noquote() << QStringLiteral("Install on quit: the connection became metered, so the "
-                                        "download of the update %1 stops; it is offered in the "
-                                        "dialogs instead")
-                             .arg(m_session.version());
-    m_session.stopDownload();
-    m_session.take({}, UpdateSession::Road::None);
-    showUpdateInfoBox(offer);
-}
-
-void MainWindow::onInstallOnQuitChecked(PackageVerifier::Outcome outcome)
-{
-    CrashTraceScope trace(QStringLiteral("MainWindow::onInstallOnQuitChecked"));
-    const QString version = m_session.version();
-    if (outcome != PackageVerifier::Verified) {
-        qWarning().noquote() << QStringLiteral("Install on quit: the package of the update %1 "
-                                               "failed its check; it is deleted and nothing will "
-                                               "run")
-                                    .arg(version);
-        m_session.discard();
-        m_session.take({}, UpdateSession::Road::None);
-        quitLater(m_options.upToDateQuitDelay,
-                  QStringLiteral("MainWindow::onInstallOnQuitChecked"));
-        return;
-    }
-    const QString problem = m_session.handOffProblem(launcherHost());
-    if (!problem.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Install on quit: the update %1 could not be "
-                                               "installed on quit: %2; it is not announced")
-                                    .arg(version, problem);
-        m_session.take({}, UpdateSession::Road::None);
-        quitLater(m_options.upToDateQuitDelay,
-                  QStringLiteral("MainWindow::onInstallOnQuitChecked"));
-        return;
-    }
-    qInfo().noquote() << QStringLiteral("Install on quit: the update %1 is verified and waits "
-                                        "for the host to quit")
-                             .arg(version);
-    if (m_proxyClient)
-        m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("updateReady") },
-                                     { QStringLiteral("value"), version } });
-}
-
-bool MainWindow::installOnQuitRunning() const
-{
-    return m_session.road() == UpdateSession::Road::InstallOnQuit;
-}
-
-// The host has closed its link: a verified package goes to the launcher with the silent
-// arguments; a download still running hands over nothing (the next start resumes it).
-void MainWindow::handOffOnQuit()
-{
-    CrashTraceScope trace(QStringLiteral("MainWindow::handOffOnQuit"));
-    const QString version = m_session.version();
-    if (!m_session.isVerified()) {
-        qInfo().noquote() << QStringLiteral("Install on quit: the host quit before the update %1 "
-                                            "was ready; nothing is installed")
-                                 .arg(version);
-        return;
-    }
-    const std::optional<QString> problem = handOffPending();
-    if (!problem)
-        return;
-    if (!problem->isEmpty()) {
-        qWarning().noquote()
-            << QStringLiteral("Install on quit: nothing is installed: %1").arg(*problem);
-        return;
-    }
-    qInfo().noquote() << QStringLiteral("Install on quit: the host quit; the launcher installs "
-                                        "the update %1")
-                             .arg(version);
 }
 
 // ---- Dialogs ----
@@ -601,8 +535,8 @@ void MainWindow::onDownloadProgress(const QString &timeRemaining, double progres
 void MainWindow::onDownloadFinished(PackageVerifier::Outcome outcome)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::showDownloadMessageBox------2"));
-    if (installOnQuitRunning()) {
-        onInstallOnQuitChecked(outcome);
+    if (m_installOnQuitFlow.isRunning()) {
+        m_installOnQuitFlow.onChecked(outcome, m_host);
         return;
     }
     if (m_progressBox) {
@@ -639,7 +573,7 @@ void MainWindow::onShowReDownloadBox()
 void MainWindow::showContinueMessageBox()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::showContinueMessageBox"));
-    if (m_isDirectInstallation) {
+    if (m_host.direct) {
         QTimer::singleShot(m_options.dialogDelay, this, [this] {
             CrashTraceScope step(QStringLiteral("MainWindow::showContinueMessageBox------1"));
             onInstallation();
@@ -716,40 +650,25 @@ void MainWindow::rejectUnverifiedPackage()
     });
 }
 
-UpdateSession::Host MainWindow::launcherHost() const
-{
-    UpdateSession::Host host;
-    host.exePath = m_exePath;
-    host.pid = m_hostPid;
-    host.isAdmini = m_isAdmini;
-    host.installTimeout = m_installTimeout;
-    host.copyInstallPath = m_dirPath;
-    host.language = m_language;
-    return host;
-}
-
-// The package goes to the launcher once, however many times the user or the host's quit asks:
-// nothing when it has already gone, else the launcher's refusal (empty when it took it).
-std::optional<QString> MainWindow::handOffPending()
-{
-    if (!m_installPending)
-        return std::nullopt;
-    m_installPending = false;
-    return m_session.handOff(launcherHost(), GlobalStyle::getInstance()->variants());
-}
-
+// Phase one while the host runs; the host is asked to close only once the launcher is ready.
 void MainWindow::onInstallation()
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::onInstallation"));
     qDebug() << "onInstallation" << m_session.packagePath();
-    const std::optional<QString> problem = handOffPending();
-    if (!problem)
+    if (!m_session.claimHandOff())
         return;
-    if (!problem->isEmpty()) {
-        onShowHandOffFailedTip(*problem);
+    const QString problem = m_session.prepareHandOff(m_host);
+    if (!problem.isEmpty()) {
+        onShowHandOffFailedTip(problem);
         return;
     }
-    onAppExit();
+    if (m_session.readyFile().isEmpty()) {
+        const QString notStarted = m_session.startPrepared();
+        notStarted.isEmpty() ? onAppExit() : onShowHandOffFailedTip(notStarted);
+        return;
+    }
+    m_handshake.start(m_session.launcherProgram(), m_session.launcherArguments(),
+                      m_session.readyFile());
 }
 
 void MainWindow::onAppExit()

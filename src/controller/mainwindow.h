@@ -1,5 +1,8 @@
 #pragma once
 
+#include "controller/installonquit.h"
+#include "controller/installoutcome.h"
+#include "controller/readyhandshake.h"
 #include "controller/updatesession.h"
 #include "platform/platform.h"
 #include "qmlui/messagetipbase.h"
@@ -15,7 +18,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class LoadingBox;
 class MessageTipBox;
@@ -47,6 +49,8 @@ public:
         QString launcherSourceDir;
         // Empty: the vendor's "Updater.ini" beside the executable.
         QString vendorSettingsPath;
+        // How long the host's close waits for the launcher to say it is ready; 0: it is not asked.
+        int readyTimeout = ReadyHandshake::DefaultTimeout;
     };
 
     MainWindow(const QString &name, const QString &url, const QString &language);
@@ -71,6 +75,8 @@ private:
     friend class tst_InstallOnQuit;
 
     void createProxyClient(const QString &name, const QString &url);
+    // The host hears how the last installation ended, and the user too when it failed.
+    void tellLastOutcome();
     void onHostClosed();
     void terminateSelf();
 
@@ -82,11 +88,6 @@ private:
 
     void onUpdateReminder();
     void takeOffer(const QVariantHash &vHash, bool inDialogs);
-    void startInstallOnQuit(const QVariantHash &offer);
-    void onInstallOnQuitChecked(PackageVerifier::Outcome outcome);
-    void onMeteredChanged(bool metered);
-    bool installOnQuitRunning() const;
-    void handOffOnQuit();
     void showUpdateInfoBox(const QVariantHash &vHash);
     void onUpdateInfoButton(QDialog &box, MessageTipBase::ButtonType type,
                             const QVariantHash &vHash);
@@ -110,39 +111,35 @@ private:
     // Acts on the check of the session's package: true when that settled what happens next.
     bool acceptCheckedPackage(PackageVerifier::Outcome outcome);
     void rejectUnverifiedPackage();
-    // What the launcher is told about the host.
-    UpdateSession::Host launcherHost() const;
-    std::optional<QString> handOffPending();
     void onAppExit();
 
     Options m_options;
 
     QSettings m_settings;
-    bool m_isDirectInstallation = false;
     // Download and verify an offer without a dialog and install it when the host quits.
     bool m_installOnQuit = false;
     bool m_isMandatoryCheck = true;
     bool m_isIntervalCheck = false;
     bool m_isFinished = false;
-    QString m_language;
-    QString m_exePath;
-    bool m_isAdmini = true;
-    int m_installTimeout = 65000;
-    QString m_dirPath;
-    // The host process the launcher waits for: the id the host gave, else the updater's parent
-    // when it runs the host's executable, else 0 (the launcher waits for the host by its path).
-    qint64 m_hostPid = 0;
+    // What the launcher is told about the host. Its process is the id the host gave, else the
+    // updater's parent when it runs the host's executable, else 0 (waited for by path).
+    UpdateSession::Host m_host;
     ProxyClient *m_proxyClient = nullptr;
     QTimer m_checkTimer;
     LoadingBox *m_loadingBox = nullptr;
     UpdateManager m_updateManager;
     // The offer taken, its download, the verified package and the hand-off.
     UpdateSession m_session;
+    InstallOnQuit m_installOnQuitFlow;
+    ReadyHandshake m_handshake;
+    InstallOutcome m_outcome;
+    // While the box telling of a failed installation is open, quitting waits for it.
+    bool m_outcomeBoxOpen = false;
+    bool m_quitWhenOutcomeBoxCloses = false;
 
     // The controller lives as long as the process, so these serve as its process-wide state.
     ProgressBox *m_progressBox = nullptr;
     MessageTipBox *m_reDownloadBox = nullptr;
-    bool m_installPending = true;
     // Set once this process's update flow (update information, download, hand-off) is on screen
     // or running; every way out of it ends the process, so it is never cleared.
     bool m_updateFlowStarted = false;

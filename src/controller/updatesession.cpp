@@ -1,8 +1,12 @@
 #include "controller/updatesession.h"
 
 #include "controller/installhandoff.h"
+#include "controller/installoutcome.h"
+#include "controller/launchercopy.h"
 #include "diagnostics/crashtracescope.h"
+#include "platform/platform.h"
 #include "update/updatemanager.h"
+#include "update/workingfolder.h"
 
 #include <QDebug>
 #include <QFile>
@@ -117,39 +121,75 @@ void UpdateSession::discard() const
     QFile::remove(path + QStringLiteral("_0"));
 }
 
-QString UpdateSession::handOffProblem(const Host &host) const
+QVariantMap UpdateSession::recordKeys(const Host &host) const
 {
+    const QString road = m_road == Road::InstallOnQuit ? QStringLiteral("quit")
+        : host.direct                                  ? QStringLiteral("direct")
+                                                       : QStringLiteral("dialogs");
+    QVariantMap keys { { QStringLiteral("outcomeFile"), InstallOutcome::recordPath() },
+                       { QStringLiteral("from"), m_manager.strVersion },
+                       { QStringLiteral("to"), version() },
+                       { QStringLiteral("road"), road } };
+    if (m_manager.rolloutBucket >= 0)
+        keys.insert(QStringLiteral("bucket"), m_manager.rolloutBucket);
+    if (!m_readyFile.isEmpty())
+        keys.insert(QStringLiteral("readyFile"), m_readyFile);
+    return keys;
+}
+
+QString UpdateSession::prepareHandOff(const Host &host)
+{
+    CrashTraceScope trace(QStringLiteral("UpdateSession::prepareHandOff"));
+    m_launcherProgram.clear();
+    m_launcherArguments.clear();
     if (m_verifiedPackage.isEmpty() || m_verifiedMd5.isEmpty())
         return QStringLiteral("no package has been verified");
     if (host.exePath.isEmpty())
         return QStringLiteral("the host gave no \"exePath\" to start again");
     if (!QFileInfo(host.exePath).isFile())
         return QStringLiteral("the host executable \"%1\" does not exist").arg(host.exePath);
+    const QString folder = WorkingFolder::path();
+    if (folder.isEmpty())
+        return QStringLiteral("there is no working folder for the launcher's answers");
+    // At quit the host is gone: nobody waits for the launcher's answer.
+    m_readyFile = m_road == Road::InstallOnQuit || !m_awaitReady
+        ? QString()
+        : folder + QStringLiteral("/launcher-ready.json");
+    const bool quiet = m_road == Road::InstallOnQuit;
+    const QStringList args = InstallHandoff::launcherArguments(
+        m_verifiedPackage, m_verifiedMd5, host.exePath, host.pid, host.language,
+        host.installTimeout, host.isAdmini, m_packageSignature, m_packageKey,
+        quiet ? m_settings.silentArguments : m_settings.arguments,
+        !quiet || m_settings.restartAfterInstallOnQuit, recordKeys(host));
+    const QString launcherSource
+        = m_launcherSourceDir.isEmpty() ? InstallHandoff::launcherSourceDir() : m_launcherSourceDir;
+    QString problem;
+    const QString program = LauncherCopy::make(launcherSource, host.copyInstallPath, &problem);
+    if (program.isEmpty())
+        return problem;
+    problem = InstallHandoff::commandLineProblem(program, args);
+    if (!problem.isEmpty())
+        return QStringLiteral("the launcher's command line is too long: %1").arg(problem);
+    m_launcherProgram = program;
+    m_launcherArguments = args;
     return {};
 }
 
-QString UpdateSession::handOff(const Host &host, const QVariantMap &style)
+QString UpdateSession::startPrepared() const
 {
-    CrashTraceScope trace(QStringLiteral("UpdateSession::handOff"));
-    const QString problem = handOffProblem(host);
+    CrashTraceScope trace(QStringLiteral("UpdateSession::startPrepared"));
+    if (m_launcherProgram.isEmpty())
+        return QStringLiteral("the hand-off was not prepared");
+    if (!QFileInfo(m_verifiedPackage).isFile())
+        return QStringLiteral("the package \"%1\" is gone").arg(m_verifiedPackage);
+    QString problem = LauncherCopy::programProblem(m_launcherProgram);
+    if (problem.isEmpty())
+        problem = QString::fromStdString(Platform::folderChainProblem(
+            QFile::encodeName(QFileInfo(m_launcherProgram).absolutePath()).toStdString()));
     if (!problem.isEmpty())
         return problem;
-    const bool quiet = m_road == Road::InstallOnQuit;
-    const QStringList args = InstallHandoff::launcherArguments(
-        m_verifiedPackage, m_verifiedMd5, host.exePath, host.pid, style, host.language,
-        host.installTimeout, host.isAdmini, m_packageSignature, m_packageKey,
-        quiet ? m_settings.silentArguments : m_settings.arguments,
-        !quiet || m_settings.restartAfterInstallOnQuit);
-    const QString launcherSource
-        = m_launcherSourceDir.isEmpty() ? InstallHandoff::launcherSourceDir() : m_launcherSourceDir;
-    const QString launcherDir
-        = InstallHandoff::getInstallatePath(launcherSource, host.copyInstallPath);
-    if (launcherDir.isEmpty())
-        return QStringLiteral("the installer launcher folder \"%1\" could not be copied")
-            .arg(launcherSource);
-    const QString program = InstallHandoff::launcherProgram(launcherDir);
-    if (!QProcess::startDetached(program, args))
-        return QStringLiteral("the installer launcher \"%1\" did not start").arg(program);
-    qDebug() << "process.startDetached SetupRunner " << args;
+    if (!QProcess::startDetached(m_launcherProgram, m_launcherArguments))
+        return QStringLiteral("the installer launcher \"%1\" did not start").arg(m_launcherProgram);
+    qDebug() << "process.startDetached SetupRunner " << m_launcherArguments;
     return {};
 }

@@ -5,7 +5,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantHash>
+
+#include <utility>
 
 class UpdateManager;
 
@@ -37,6 +40,8 @@ public:
         // Where the launcher folder is copied; empty: the working folder.
         QString copyInstallPath;
         QString language;
+        // Installed right after the download, without the completion question.
+        bool direct = false;
     };
 
     UpdateSession(UpdateManager &manager, InstallerSettings settings, QString launcherSourceDir,
@@ -63,11 +68,23 @@ public:
     // Deletes the package and its partial download.
     void discard() const;
 
-    // Why a hand-off would fail and close the host for nothing; empty when it can go ahead.
-    QString handOffProblem(const Host &host) const;
-    // Copies the launcher folder and starts the launcher with the verified package and the
-    // installer's arguments for this road. Empty on success, else why nothing was started.
-    QString handOff(const Host &host, const QVariantMap &style);
+    // Everything the hand-off needs, done and proven while the host still runs: a verified
+    // package, the host's executable, the launcher folder copied where it can run and a command
+    // line the system takes. Empty when all hold (the launch is then kept), else why the
+    // hand-off would fail and close the host for nothing.
+    QString prepareHandOff(const Host &host);
+    const QString &launcherProgram() const { return m_launcherProgram; }
+    const QStringList &launcherArguments() const { return m_launcherArguments; }
+    // Whether the launcher is asked to answer whether it is ready (on the offer's road).
+    void setAwaitReady(bool await) { m_awaitReady = await; }
+    // Where the launcher answers whether it is ready; empty when it is not asked.
+    const QString &readyFile() const { return m_readyFile; }
+    // True the first time only: the package goes to the launcher once, however many times the
+    // user or the host's quit asks.
+    bool claimHandOff() { return !std::exchange(m_handOffClaimed, true); }
+    // Starts the prepared launcher without waiting for it, after the cheap checks once more.
+    // Empty on success, else why nothing was started.
+    QString startPrepared() const;
 
 signals:
     // While downloading: the remaining time as text and the fraction done.
@@ -79,6 +96,8 @@ signals:
 private:
     void onProgress(const QString &timeRemaining, double progress, const QString &installerFile);
     void forgetVerified();
+    // The hand-off's keys the launcher passes on to its record: versions, road, rollout bucket.
+    QVariantMap recordKeys(const Host &host) const;
 
     UpdateManager &m_manager;
     const InstallerSettings m_settings;
@@ -92,4 +111,10 @@ private:
     // The signature that verified the package and its key, handed to the launcher to check again.
     QString m_packageSignature;
     QString m_packageKey;
+    // The launch phase one prepared.
+    QString m_launcherProgram;
+    QStringList m_launcherArguments;
+    QString m_readyFile;
+    bool m_handOffClaimed = false;
+    bool m_awaitReady = false;
 };

@@ -49,6 +49,13 @@ ProxyClient::ProxyClient(const QUrl &url, const QString &name, QObject *parent)
     emit sOpenWebSocket(m_url);
 }
 
+ProxyClient::~ProxyClient()
+{
+    // The socket's destructor ends a live link and emits "disconnected" into this object, half
+    // destroyed by then; and this side letting go is not the host closing the link.
+    m_webSocket.disconnect(this);
+}
+
 void ProxyClient::sendRequest(const QVariantMap &request)
 {
     emit sRequest(mapToJsonText(request));

@@ -23,6 +23,7 @@ public:
 
     // Starts connecting to url at once.
     ProxyClient(const QUrl &url, const QString &name, QObject *parent = nullptr);
+    ~ProxyClient() override;
 
     void sendRequest(const QVariantMap &request);
 

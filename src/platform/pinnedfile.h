@@ -33,11 +33,27 @@ public:
     // Back to the first byte, for a reader that comes after another.
     bool rewind();
 
+    // The size in bytes of what is held; -1 when it cannot be read.
+    long long size() const;
+
     // Linux: copies the file into sealed memory that nobody, not even this user, can change any
-    // more, and holds that copy instead: everything after reads, maps and runs the copy. Windows:
-    // nothing to do, the held handle already refuses writes to everyone. False, with error, when
-    // no sealed copy can be made.
+    // more, and holds that copy instead: everything after reads, maps and runs the copy, whose
+    // pages stay mapped (counted against this process when the system chooses what to end for
+    // want of memory). Windows: nothing to do, the held handle already refuses writes to
+    // everyone. False, with error, when no sealed copy can be made; the file itself is then still
+    // held.
     bool sealInMemory(std::string *error);
+
+    // POSIX: the memory this process may still take, in bytes: the smaller of the system's
+    // available memory and the room left under the memory limit of its control group and of each
+    // group above it (cgroup v2, or the memory controller of v1); basis says which of these
+    // decides. -1 when none is known (Windows, or no such information).
+    static long long memoryRoom(std::string *basis);
+
+    // Why a sealed copy could not be started here, found by trying to start an empty one: memory
+    // files may be refused execution by a system setting (vm.memfd_noexec) or a security policy.
+    // Empty when it can be started, and on Windows, where nothing is copied.
+    static std::string sealedCopyExecProblem();
 
     // The whole file mapped read-only, for a check that needs its bytes at once without copying
     // them; valid while the file is held. An empty file gives no bytes. False when the file cannot

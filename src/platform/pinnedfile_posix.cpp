@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 extern char **environ;
 
@@ -41,6 +43,108 @@ std::string attributeProblem(const struct stat &info)
     if (info.st_mode & (S_IWGRP | S_IWOTH))
         return "others may write to it";
     return {};
+}
+
+// Kernels since 6.3 take an explicit choice of whether a memory file may be executed; older ones
+// refuse the flag, and their memory files may always be.
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U
+#endif
+
+int createMemoryFile(const char *name)
+{
+    const int fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING | MFD_EXEC);
+    if (fd >= 0 || errno != EINVAL)
+        return fd;
+    return memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+}
+
+// Starts the open file fd through the child's own descriptor table (dup2 onto itself clears
+// close-on-exec, so a script's interpreter can read it too). The posix_spawn result: 0 or the
+// error of the start.
+int spawnOpenFile(int fd, char *const argv[], const std::string &folder, pid_t *pid)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, fd);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    const int started = posix_spawn(pid, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
+}
+
+// A number read from the first word of a file; -1 when it is missing or not a number ("max").
+long long numberIn(const std::string &path)
+{
+    std::ifstream in(path);
+    std::string word;
+    if (!(in >> word) || word.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoll(word);
+}
+
+long long availableMemory()
+{
+    std::ifstream in("/proc/meminfo");
+    std::string name;
+    long long kiB = 0;
+    std::string unit;
+    while (in >> name >> kiB >> unit) {
+        if (name == "MemAvailable:")
+            return kiB * 1024;
+    }
+    return -1;
+}
+
+// The least room left under the limits of group and of every group above it in the hierarchy
+// mounted at root, or -1 when none has a limit. v1 writes "no limit" as a huge number.
+long long groupRoom(const std::string &root, std::string group, const char *limitName,
+                    const char *usageName)
+{
+    long long room = -1;
+    for (;;) {
+        const std::string folder = root + (group == "/" ? "" : group);
+        const long long limit = numberIn(folder + "/" + limitName);
+        const long long usage = numberIn(folder + "/" + usageName);
+        if (limit >= 0 && limit < (1LL << 62) && usage >= 0) {
+            const long long left = std::max(0LL, limit - usage);
+            room = room < 0 ? left : std::min(room, left);
+        }
+        if (group.empty() || group == "/")
+            return room;
+        group = folderOf(group);
+    }
+}
+
+// The room under this process's control groups: lines "0::<group>" (v2) and
+// "<n>:<controllers>:<group>" (v1, of which only the memory controller's counts).
+long long controlGroupRoom()
+{
+    std::ifstream in("/proc/self/cgroup");
+    long long room = -1;
+    for (std::string line; std::getline(in, line);) {
+        const size_t first = line.find(':');
+        const size_t second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string group = line.substr(second + 1);
+        std::vector<long long> found;
+        if (controllers.empty()) {
+            for (const char *root : { "/sys/fs/cgroup", "/sys/fs/cgroup/unified" })
+                found.push_back(groupRoom(root, group, "memory.max", "memory.current"));
+        } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+            found.push_back(groupRoom("/sys/fs/cgroup/memory", group, "memory.limit_in_bytes",
+                                      "memory.usage_in_bytes"));
+        }
+        for (const long long left : found) {
+            if (left >= 0)
+                room = room < 0 ? left : std::min(room, left);
+        }
+    }
+    return room;
 }
 
 } // namespace
@@ -91,6 +195,14 @@ bool PinnedFile::rewind()
     return lseek(m_fd, 0, SEEK_SET) == 0;
 }
 
+long long PinnedFile::size() const
+{
+    struct stat info = {};
+    if (m_fd < 0 || fstat(m_fd, &info) != 0)
+        return -1;
+    return info.st_size;
+}
+
 bool PinnedFile::sealInMemory(std::string *error)
 {
     struct stat info = {};
@@ -98,7 +210,7 @@ bool PinnedFile::sealInMemory(std::string *error)
         *error = systemError("it cannot be read from its start");
         return false;
     }
-    const int copy = memfd_create("package", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    const int copy = createMemoryFile("package");
     if (copy < 0) {
         *error = systemError("no sealed copy can be made");
         return false;
@@ -119,9 +231,57 @@ bool PinnedFile::sealInMemory(std::string *error)
         ::close(copy);
         return false;
     }
+    // Mapped with every page in place, the copy counts as this process's own memory when the
+    // system must end something for want of memory: it is never another program that pays.
+    void *view = nullptr;
+    if (info.st_size > 0) {
+        view = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, copy, 0);
+        if (view == MAP_FAILED) {
+            *error = systemError("its sealed copy cannot be mapped");
+            ::close(copy);
+            return false;
+        }
+    }
     close();
     m_fd = copy;
+    m_view = static_cast<const char *>(view);
+    m_viewSize = info.st_size;
     return true;
+}
+
+long long PinnedFile::memoryRoom(std::string *basis)
+{
+    const long long available = availableMemory();
+    const long long inGroup = controlGroupRoom();
+    if (inGroup >= 0 && (available < 0 || inGroup < available)) {
+        *basis = "the memory limit of its control group";
+        return inGroup;
+    }
+    *basis = "the system's available memory";
+    return available;
+}
+
+std::string PinnedFile::sealedCopyExecProblem()
+{
+    const int probe = createMemoryFile("probe");
+    if (probe < 0)
+        return systemError("memory files may not be executed here: none that may be can be made");
+    fchmod(probe, S_IRWXU);
+    // An empty file passes the permission checks of a start and then fails as no program
+    // (ENOEXEC); a refusal to execute memory files fails the permission check itself.
+    char name[] = "probe";
+    char *argv[] = { name, nullptr };
+    pid_t pid = 0;
+    const int started = spawnOpenFile(probe, argv, {}, &pid);
+    ::close(probe);
+    if (started == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return {};
+    }
+    if (started == ENOEXEC)
+        return {};
+    return std::string("memory files may not be executed here: ") + std::strerror(started);
 }
 
 bool PinnedFile::map(const char **bytes, long long *size)
@@ -162,23 +322,15 @@ ProcessOutcome PinnedFile::run(const std::vector<std::string> &arguments, bool, 
     if (fstat(m_fd, &info) == 0 && !(info.st_mode & S_IXUSR))
         fchmod(m_fd, (info.st_mode & 07777) | S_IXUSR);
 
-    // The child runs the open file through its own descriptor table: the descriptor is kept open
-    // across the start (dup2 onto itself clears close-on-exec), so a script's interpreter can
-    // read the same file too. Its first argument still names the package.
-    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    // Its first argument still names the package.
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(m_path.c_str()));
     for (const std::string &argument : arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, m_fd, m_fd);
-    posix_spawn_file_actions_addchdir_np(&actions, folderOf(m_path).c_str());
     pid_t pid = 0;
-    const int started = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int started = spawnOpenFile(m_fd, argv.data(), folderOf(m_path), &pid);
     if (started != 0)
         return outcome;
     outcome.started = true;
@@ -199,6 +351,7 @@ ProcessOutcome PinnedFile::run(const std::vector<std::string> &arguments, bool, 
             usleep(20 * 1000);
     }
     outcome.finished = true;
+    outcome.crashed = WIFSIGNALED(status);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return outcome;
 }

@@ -67,6 +67,24 @@ bool PinnedFile::sealInMemory(std::string *)
     return isOpen();
 }
 
+long long PinnedFile::size() const
+{
+    LARGE_INTEGER length = {};
+    if (!m_handle || !GetFileSizeEx(static_cast<HANDLE>(m_handle), &length))
+        return -1;
+    return length.QuadPart;
+}
+
+long long PinnedFile::memoryRoom(std::string *)
+{
+    return -1;
+}
+
+std::string PinnedFile::sealedCopyExecProblem()
+{
+    return {};
+}
+
 bool PinnedFile::map(const char **bytes, long long *size)
 {
     LARGE_INTEGER length = {};
@@ -110,7 +128,11 @@ ProcessOutcome PinnedFile::run(const std::vector<std::string> &arguments, bool e
     const size_t separator = m_path.find_last_of("\\/");
     const std::string folder
         = separator == std::string::npos ? std::string() : m_path.substr(0, separator);
-    return runProcess(m_path, arguments, elevated, timeoutMs, folder);
+    ProcessOutcome outcome = runProcess(m_path, arguments, elevated, timeoutMs, folder);
+    // An unhandled exception ends a process with its status code (0xC0000005 and the like).
+    outcome.crashed
+        = outcome.finished && (unsigned(outcome.exitCode) & 0xF0000000u) == 0xC0000000u;
+    return outcome;
 }
 
 } // namespace Platform

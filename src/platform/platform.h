@@ -28,11 +28,14 @@ void installCrashFilter(CrashCallback callback);
 [[noreturn]] void terminateOwnProcess();
 
 // started: the system started the program (and granted elevation, if asked); finished: it ended
-// within the time allowed, and exitCode is its exit code.
+// within the time allowed, and exitCode is its exit code; crashed (set by PinnedFile::run): it
+// ended by a signal (POSIX; exitCode is then 128 + the signal's number) or an unhandled exception
+// (Windows).
 struct ProcessOutcome
 {
     bool started = false;
     bool finished = false;
+    bool crashed = false;
     int exitCode = -1;
     long long id = 0;
 };
@@ -47,6 +50,10 @@ ProcessOutcome runProcess(const std::string &program, const std::vector<std::str
 // Waits up to timeoutMs (negative: without limit) for the process with this id to end. True when
 // it has ended or no such process exists; false when time ran out or it cannot be watched.
 bool waitForProcessEnd(long long id, int timeoutMs);
+
+// Ends the process with this id at once (POSIX SIGKILL, Windows TerminateProcess with exit code
+// 1). True when it was ended or had already gone.
+bool killProcess(long long id);
 
 // The id of the process that started this one, or 0 when it is unknown or has gone (the process
 // was handed to the system's reaper).
@@ -74,6 +81,15 @@ std::string folderChainProblem(const std::string &folder, bool stickyItself = fa
 // this user (or, elevated, the Administrators group the process gives what it makes). Empty when
 // there is none; error says why, and also why temp was passed over.
 std::string workingFolder(const std::string &temp, const std::string &fallback, std::string *error);
+
+// Why programs in folder (UTF-8) cannot be started: POSIX, it lies on a file system mounted
+// noexec (or cannot be examined); empty when they can. Windows: always empty.
+std::string executionProblem(const std::string &folder);
+
+// Why the system would refuse to start a program with this command line (program path first,
+// UTF-8), or empty when it fits: POSIX, an argument longer than the kernel takes or the arguments
+// with the environment beyond ARG_MAX; Windows, beyond the 32767 characters of a command line.
+std::string commandLineProblem(const std::vector<std::string> &commandLine);
 
 // Keeps libraries loaded by name to the program's own folder and the system's: never the current
 // folder or the search path, which another user may be able to write to. Call first in main().

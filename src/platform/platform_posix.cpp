@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+extern char **environ;
 
 namespace Platform {
 
@@ -357,6 +360,44 @@ bool waitForProcessEnd(long long id, int timeoutMs)
         usleep(50 * 1000);
     }
     return true;
+}
+
+std::string executionProblem(const std::string &folder)
+{
+    struct statvfs fs;
+    if (statvfs(folder.c_str(), &fs) != 0)
+        return "its file system cannot be examined (" + std::string(std::strerror(errno)) + ")";
+    if (fs.f_flag & ST_NOEXEC)
+        return "its file system is mounted noexec";
+    return {};
+}
+
+std::string commandLineProblem(const std::vector<std::string> &commandLine)
+{
+    // Linux's MAX_ARG_STRLEN: 32 pages for one argument, its terminating zero included.
+    const size_t argumentLimit = 32 * 4096;
+    size_t total = 0;
+    for (size_t i = 0; i < commandLine.size(); ++i) {
+        const size_t size = commandLine[i].size() + 1;
+        if (size > argumentLimit)
+            return "argument " + std::to_string(i) + " has " + std::to_string(size - 1)
+                + " bytes, more than the " + std::to_string(argumentLimit - 1) + " one may have";
+        total += size + sizeof(char *);
+    }
+    for (char **entry = environ; entry && *entry; ++entry)
+        total += std::strlen(*entry) + 1 + sizeof(char *);
+    const long limit = sysconf(_SC_ARG_MAX);
+    if (limit > 0 && total > size_t(limit))
+        return "the arguments and the environment take " + std::to_string(total)
+            + " bytes, more than the system's " + std::to_string(limit);
+    return {};
+}
+
+bool killProcess(long long id)
+{
+    if (id <= 0)
+        return false;
+    return kill(pid_t(id), SIGKILL) == 0 || errno == ESRCH;
 }
 
 } // namespace Platform

@@ -364,4 +364,35 @@ bool waitForProcessEnd(long long id, int timeoutMs)
     return ended;
 }
 
+std::string executionProblem(const std::string &)
+{
+    return {};
+}
+
+std::string commandLineProblem(const std::vector<std::string> &commandLine)
+{
+    // Each argument quoted, its quotes and backslashes escaped at worst, and a separator.
+    size_t total = 0;
+    for (const std::string &argument : commandLine) {
+        total += toWide(argument).size() + 3;
+        for (char c : argument)
+            total += c == '"' || c == '\\';
+    }
+    const size_t limit = 32767;
+    if (total > limit)
+        return "the command line takes up to " + std::to_string(total)
+            + " characters, more than the system's " + std::to_string(limit);
+    return {};
+}
+
+bool killProcess(long long id)
+{
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(id));
+    if (!process)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = TerminateProcess(process, 1) || GetLastError() == ERROR_ACCESS_DENIED;
+    CloseHandle(process);
+    return ended;
+}
+
 } // namespace Platform

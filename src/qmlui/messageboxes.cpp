@@ -78,3 +78,13 @@ void MessageBoxes::setUpHandOffFailed(MessageTipBox &box)
     setUpQuittingTip(box, QObject::tr("The installer could not be started. Nothing was changed."),
                      QString());
 }
+
+void MessageBoxes::setUpInstallFailed(MessageTipBox &box, bool hostDidNotStart)
+{
+    setUpQuittingTip(box,
+                     hostDidNotStart
+                         ? QObject::tr("The last update was installed, but the program did not "
+                                       "start.")
+                         : QObject::tr("The last update could not be installed."),
+                     QString());
+}

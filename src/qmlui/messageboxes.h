@@ -30,4 +30,8 @@ public:
     static void setUpCheckFailed(MessageTipBox &box);
     // "The installer could not be started. Nothing was changed.": "OK".
     static void setUpHandOffFailed(MessageTipBox &box);
+    // At the start after an update that failed: "The last update could not be installed.", or
+    // when the package ran but the program did not start afterwards "The last update was
+    // installed, but the program did not start.": "OK".
+    static void setUpInstallFailed(MessageTipBox &box, bool hostDidNotStart);
 };

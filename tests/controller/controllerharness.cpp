@@ -25,6 +25,8 @@ Controller::Controller(const QString &launcherSource, int checkTimeout,
     options.discardDelay = 50;
     options.upToDateQuitDelay = 20;
     options.declinedQuitDelay = 50;
+    // Long enough for the launcher probe to start under load, short for one that stays silent.
+    options.readyTimeout = 8000;
     options.launcherSourceDir = launcherSource;
     options.vendorSettingsPath = vendorSettings;
     options.quitApplication = [this] { quits << traceLabels(); };

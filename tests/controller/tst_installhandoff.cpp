@@ -446,21 +446,33 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QStringList>("installerArguments");
         QTest::addColumn<bool>("restartHost");
+        QTest::addColumn<QVariantMap>("extra");
         QTest::addColumn<QVariantMap>("handOff");
 
         const QString host = QStringLiteral("C:/Program Files/App/App.exe");
         const QString md5 = QStringLiteral("0d5f2c3b4a6e7f8091a2b3c4d5e6f708");
         QTest::newRow("isAdmini true: six")
-            << true << qint64(4242) << 6 << QStringList {} << true
+            << true << qint64(4242) << 6 << QStringList {} << true << QVariantMap {}
             << QVariantMap { { "exeFile", host }, { "md5", md5 }, { "hostPid", 4242 } };
         QTest::newRow("isAdmini false: seven")
-            << false << qint64(4242) << 7 << QStringList {} << true
+            << false << qint64(4242) << 7 << QStringList {} << true << QVariantMap {}
             << QVariantMap { { "exeFile", host }, { "md5", md5 }, { "hostPid", 4242 } };
         QTest::newRow("host process unknown: no hostPid")
-            << true << qint64(0) << 6 << QStringList {} << true
+            << true << qint64(0) << 6 << QStringList {} << true << QVariantMap {}
             << QVariantMap { { "exeFile", host }, { "md5", md5 } };
+        const QVariantMap record { { "readyFile", "/tmp/Updater-1000/launcher-ready.json" },
+                                   { "outcomeFile", "/tmp/Updater-1000/install-outcome.json" },
+                                   { "from", "1.0.0" },
+                                   { "to", "1.1.0" },
+                                   { "road", "dialogs" },
+                                   { "bucket", 7 } };
+        QVariantMap withRecord = record;
+        withRecord.insert(QVariantMap { { "exeFile", host }, { "md5", md5 }, { "hostPid", 4242 } });
+        QTest::newRow("ready and outcome files, versions, road and bucket: in the hand-off")
+            << true << qint64(4242) << 6 << QStringList {} << true << record << withRecord;
         QTest::newRow("installer arguments and no restart: in the hand-off")
             << true << qint64(4242) << 6 << QStringList { "/S", "/D=C:\\Acme Notes" } << false
+            << QVariantMap {}
             << QVariantMap { { "exeFile", host },
                              { "md5", md5 },
                              { "hostPid", 4242 },
@@ -474,17 +486,18 @@ private slots:
         QFETCH(qint64, hostPid);
         QFETCH(QStringList, installerArguments);
         QFETCH(bool, restartHost);
-        const QVariantMap style { { QStringLiteral("主色"), QStringLiteral("#1E1E1E") },
-                                  { QStringLiteral("font"), QStringLiteral("Noto Sans") } };
+        QFETCH(QVariantMap, extra);
         // The digest goes over in lower case, however the server wrote it.
         const QStringList args = InstallHandoff::launcherArguments(
             QStringLiteral("/tmp/App2.0.exe"), QStringLiteral("0D5F2C3B4A6E7F8091A2B3C4D5E6F708"),
-            QStringLiteral("C:/Program Files/App/App.exe"), hostPid, style, QStringLiteral("zh_CN"),
-            65000, isAdmini, QString(), QString(), installerArguments, restartHost);
+            QStringLiteral("C:/Program Files/App/App.exe"), hostPid, QStringLiteral("zh_CN"),
+            65000, isAdmini, QString(), QString(), installerArguments, restartHost, extra);
         QTEST(int(args.size()), "count");
         QCOMPARE(args.at(0), QStringLiteral("/tmp/App2.0.exe"));
         QCOMPARE(args.at(1), QStringLiteral("C:/Program Files/App/App.exe"));
-        QCOMPARE(decodeBase64Json(args.at(2)), style);
+        // The style stays behind: the launcher only logs it, and a long one broke the start.
+        QCOMPARE(decodeBase64Json(args.at(2)), QVariantMap());
+        QVERIFY(args.at(2).size() < 16);
         QCOMPARE(args.at(3), QStringLiteral("zh_CN"));
         QTEST(decodeBase64Json(args.at(4)), "handOff");
         QCOMPARE(args.at(5), QStringLiteral("65000"));

@@ -5,6 +5,7 @@
 
 #include "qmlui/messagetipbase.h"
 #include "update/connectioncost.h"
+#include "update/workingfolder.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -140,6 +141,81 @@ private slots:
             QStringList({ QStringLiteral("--quiet"), QStringLiteral("--dir=/opt/Acme Notes") }));
         QTEST(handOff.value(QStringLiteral("restartHost")), "restartHost");
         QVERIFY(!dialogShown());
+    }
+
+    void announcedOnlyWhenTheHandOffCanGo_data()
+    {
+        QTest::addColumn<QString>("copyInstallPath");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("productName");
+        // "" when "updateReady" is announced, else the start of the log line that says why not.
+        QTest::addColumn<QString>("refusal");
+        // Done between the announcement and the quit.
+        QTest::addColumn<bool>("removeLauncherCopy");
+        QTest::addColumn<bool>("launcherStarts");
+
+        const QString openCopy = path(QStringLiteral("open-copy"));
+        QTest::newRow("copyInstallPath others may write to")
+            << openCopy << QByteArray() << QString()
+            << "Install on quit: the update 2.0.1 could not be installed on quit" << false << false;
+        QTest::newRow("installer arguments beyond the system's limit")
+            << QString()
+            << QByteArray("[Update]\nSilentInstallerArguments=") + QByteArray(200 * 1024, 'x')
+                + QByteArray("\n")
+            << QString() << "Install on quit: the update 2.0.1 could not be installed on quit"
+            << false << false;
+        // The style the launcher only logs no longer travels on its command line.
+        QTest::newRow("a product name of 100,000 characters")
+            << QString() << QByteArray() << QString(100000, u'N') << QString() << false << true;
+        QTest::newRow("launcher copy gone by the quit")
+            << QString() << QByteArray() << QString() << QString() << true << false;
+    }
+
+    // Everything the hand-off needs is proven before "updateReady"; at the quit the cheap checks
+    // run again, and what fails them starts nothing.
+    void announcedOnlyWhenTheHandOffCanGo()
+    {
+        QFETCH(QString, copyInstallPath);
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, productName);
+        QFETCH(QString, refusal);
+        QFETCH(bool, removeLauncherCopy);
+        QFETCH(bool, launcherStarts);
+        if (!copyInstallPath.isEmpty()) {
+            QVERIFY(QDir().mkpath(copyInstallPath));
+            QVERIFY(QFile::setPermissions(copyInstallPath, QFileDevice::Permissions(0x7777)));
+        }
+        const LogCapture log;
+        Controller controller(m_launcherSource, 500, vendorSettings(settings));
+        QVERIFY(controller.connected());
+        controller.host.send({ { QStringLiteral("code"), QStringLiteral("setStyle") },
+                               { QStringLiteral("style"),
+                                 QVariantMap { { QStringLiteral("productName"), productName } } } });
+        QVariantMap command = quietCommand(m_server.updateAddress());
+        command.insert(QStringLiteral("copyInstallPath"), copyInstallPath);
+        controller.host.send(command);
+
+        if (!refusal.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 60000);
+            QCOMPARE(LogCapture::count(refusal), 1);
+            QVERIFY(!controller.host.codes().contains(QStringLiteral("updateReady")));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                controller.host.codes().contains(QStringLiteral("updateReady")), 60000);
+        }
+        const QDir working(WorkingFolder::path());
+        const QStringList copies
+            = working.entryList({ QStringLiteral("InstallerProcess-*") }, QDir::Dirs);
+        for (const QString &copy : copies)
+            QVERIFY(!removeLauncherCopy || QDir(working.filePath(copy)).removeRecursively());
+        controller.host.closeClient();
+        QTRY_COMPARE(controller.terminations, 1);
+        // The launcher runs on its own: its record may come a moment after the updater ended.
+        QTRY_COMPARE(launcherStarted(), launcherStarts);
+        if (removeLauncherCopy)
+            QCOMPARE(LogCapture::count(QStringLiteral("Install on quit: nothing is installed: the "
+                                                      "installer launcher")),
+                     1);
     }
 
     // A package that fails its check is deleted, nothing is announced and nothing runs.

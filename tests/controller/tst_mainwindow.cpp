@@ -80,7 +80,7 @@ private:
     {
         const MainWindow &w = *m_window;
         const UpdateManager &u = w.m_updateManager;
-        return { { "m_dirPath", w.m_dirPath },
+        return { { "m_dirPath", w.m_host.copyInstallPath },
                  { "strLang", u.strLang },
                  { "strPid", u.strPid },
                  { "strPlatForm", u.strPlatForm },
@@ -90,10 +90,10 @@ private:
                  { "history", u.history },
                  { "m_isMandatoryCheck", w.m_isMandatoryCheck },
                  { "m_isIntervalCheck", w.m_isIntervalCheck },
-                 { "m_isDirectInstallation", w.m_isDirectInstallation },
-                 { "m_exePath", w.m_exePath },
-                 { "m_isAdmini", w.m_isAdmini },
-                 { "m_installTimeout", w.m_installTimeout } };
+                 { "m_isDirectInstallation", w.m_host.direct },
+                 { "m_exePath", w.m_host.exePath },
+                 { "m_isAdmini", w.m_host.isAdmini },
+                 { "m_installTimeout", w.m_host.installTimeout } };
     }
 
     static Fields initialFields()
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(window.testAttribute(Qt::WA_NoSystemBackground));
-        QCOMPARE(window.m_language, QStringLiteral("de"));
+        QCOMPARE(window.m_host.language, QStringLiteral("de"));
         QVERIFY(!window.m_isFinished);
         QVERIFY(!window.m_session.isVerified());
         QVERIFY(!window.m_checkTimer.isActive());
@@ -474,7 +474,7 @@ private slots:
             if (!sent)
                 m_host->send(withSilentServer(R"({"code":"setUpdate","exePath":"inside"})"));
             sent = true;
-            if (m_window->m_exePath == "inside") {
+            if (m_window->m_host.exePath == "inside") {
                 handledWhileOpen = true;
                 m_window->onCheckTimeOut();
             }

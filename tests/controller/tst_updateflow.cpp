@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -513,8 +514,8 @@ void tst_UpdateFlow::installation()
     QCOMPARE(args.size(), isAdmini ? 6 : 7);
     QCOMPARE(args.at(0), packagePath());
     QCOMPARE(args.at(1), exePath);
-    QCOMPARE(decodeBase64Json(args.at(2)).value(QStringLiteral("主色")).toString(),
-             QStringLiteral("#123456"));
+    // The style the launcher only logs stays behind.
+    QCOMPARE(decodeBase64Json(args.at(2)), QVariantMap());
     QCOMPARE(args.at(3), QStringLiteral("en"));
     // The digest that was checked, and the host process to wait for: the id it sent, else this
     // process's parent only when that runs the host; else none, and the launcher waits by path.
@@ -525,6 +526,15 @@ void tst_UpdateFlow::installation()
     QCOMPARE(handOff.value(QStringLiteral("hostPid")).toLongLong(), waitedFor);
     QTEST(handOff.value(QStringLiteral("installerArguments")).toStringList(), "installerArguments");
     QVERIFY(!handOff.contains(QStringLiteral("restartHost")));
+    // What the launcher's record of the installation carries, and where it answers.
+    QCOMPARE(handOff.value(QStringLiteral("from")).toString(), QStringLiteral("1.4.2.7"));
+    QCOMPARE(handOff.value(QStringLiteral("to")).toString(), kOffered);
+    QCOMPARE(handOff.value(QStringLiteral("road")).toString(),
+             direct ? QStringLiteral("direct") : QStringLiteral("dialogs"));
+    QCOMPARE(handOff.value(QStringLiteral("outcomeFile")).toString(),
+             WorkingFolder::path() + QStringLiteral("/install-outcome.json"));
+    QCOMPARE(handOff.value(QStringLiteral("readyFile")).toString(),
+             WorkingFolder::path() + QStringLiteral("/launcher-ready.json"));
     QCOMPARE(args.at(5), QStringLiteral("30000"));
     if (!isAdmini)
         QCOMPARE(args.at(6), QStringLiteral("isAdmini"));
@@ -550,40 +560,63 @@ void tst_UpdateFlow::installation()
     QTRY_COMPARE(controller.terminations, 1);
 }
 
+// Whether a process runs the launcher copied into the working folder.
+static bool launcherCopyRunning()
+{
+    const QString copies = WorkingFolder::path() + QStringLiteral("/InstallerProcess-");
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &process : processes) {
+        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(process));
+        if (exe.startsWith(copies) && exe.endsWith(QLatin1String("/SetupRunner")))
+            return true;
+    }
+    return false;
+}
+
 void tst_UpdateFlow::handOffFailureStartsNothing_data()
 {
     QTest::addColumn<QString>("launcherSource");
     QTest::addColumn<QString>("copyInstallPath");
     QTest::addColumn<QString>("exePath");
     QTest::addColumn<QString>("reason");
+    // How the launcher probe answers when it runs (RUNNERPROBE_READY); empty: it does not run.
+    QTest::addColumn<QString>("answer");
 
     QTest::newRow("folder cannot be copied") << QString() << path(QStringLiteral("no/parent/here"))
-                                             << hostPath() << QStringLiteral("could not be copied");
+                                             << hostPath() << QStringLiteral("could not be copied")
+                                             << QString();
     QTest::newRow("copy aimed inside the launcher folder")
         << QString() << m_launcherSource + QStringLiteral("/copy") << hostPath()
-        << QStringLiteral("could not be copied");
+        << QStringLiteral("could not be copied") << QString();
     // What another user may change would let it load its own code into the launcher.
     const QString openCopy = path(QStringLiteral("open-copy"));
     QDir().mkpath(openCopy);
     ::chmod(QFile::encodeName(openCopy).constData(), 0777);
     QTest::newRow("copy folder others may write to")
-        << QString() << openCopy << hostPath() << QStringLiteral("could not be copied");
+        << QString() << openCopy << hostPath() << QStringLiteral("could not be copied") << QString();
     if (geteuid() == 0) {
         const QString foreignCopy = path(QStringLiteral("foreign-copy"));
         QDir().mkpath(foreignCopy);
         ::chmod(QFile::encodeName(foreignCopy).constData(), 0755);
         ::chown(QFile::encodeName(foreignCopy).constData(), 65534, 65534);
         QTest::newRow("copy folder another user made first")
-            << QString() << foreignCopy << hostPath() << QStringLiteral("could not be copied");
+            << QString() << foreignCopy << hostPath() << QStringLiteral("could not be copied")
+            << QString();
     }
-    QTest::newRow("launcher does not start")
+    QTest::newRow("no launcher in the folder")
         << path(QStringLiteral("emptylauncher")) << path(QStringLiteral("emptycopy")) << hostPath()
-        << QStringLiteral("did not start");
-    QTest::newRow("exePath empty")
-        << QString() << QString() << QString() << QStringLiteral("the host gave no \"exePath\"");
+        << QStringLiteral("is missing") << QString();
+    QTest::newRow("exePath empty") << QString() << QString() << QString()
+                                   << QStringLiteral("the host gave no \"exePath\"") << QString();
     QTest::newRow("exePath names no file")
         << QString() << QString() << path(QStringLiteral("app/Gone.exe"))
-        << QStringLiteral("does not exist");
+        << QStringLiteral("does not exist") << QString();
+    QTest::newRow("launcher refuses") << QString() << QString() << hostPath()
+                                      << QStringLiteral("refused: the probe refuses")
+                                      << QStringLiteral("refuse");
+    QTest::newRow("launcher never answers")
+        << QString() << QString() << hostPath() << QStringLiteral("was not ready within 8000 ms")
+        << QStringLiteral("silent");
 }
 
 // The host is asked to close only when the launcher has started with a host to start again;
@@ -594,6 +627,9 @@ void tst_UpdateFlow::handOffFailureStartsNothing()
     QFETCH(QString, copyInstallPath);
     QFETCH(QString, exePath);
     QFETCH(QString, reason);
+    QFETCH(QString, answer);
+    qputenv("RUNNERPROBE_READY", answer.toUtf8());
+    const auto answerReady = qScopeGuard([] { qunsetenv("RUNNERPROBE_READY"); });
     if (launcherSource.isEmpty())
         launcherSource = m_launcherSource;
     QVERIFY(QDir().mkpath(launcherSource));
@@ -611,12 +647,14 @@ void tst_UpdateFlow::handOffFailureStartsNothing()
                                             + QRegularExpression::escape(reason)));
     controller.host.send(command);
 
-    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.quits.size(), 1, 30000);
     QCOMPARE(shown.trimmed(),
              QStringLiteral("The installer could not be started. Nothing was changed."));
     QVERIFY(controller.quits.first().contains(
         QStringLiteral("MainWindow::onShowHandOffFailedTip------1")));
-    QVERIFY(launcherStarts().isEmpty());
+    QCOMPARE(launcherStarts().size(), answer.isEmpty() ? 0 : 1);
+    // A launcher that was not ready is ended: it can never install later.
+    QTRY_VERIFY(!launcherCopyRunning());
     QVERIFY(!controller.host.codes().contains(QStringLiteral("closeApp")));
     QVERIFY(QFile::exists(packagePath()));
 }

@@ -333,11 +333,14 @@ private slots:
         QCOMPARE(args.at(0),
                  path(QStringLiteral("temp/Updater-%1/Tool2.0.1.exe").arg(::geteuid())));
         QCOMPARE(args.at(1), host);
-        QCOMPARE(decodeBase64Json(args.at(2)).value(QStringLiteral("主色")).toString(),
-                 QStringLiteral("#123456"));
+        // The style the launcher only logs stays behind, so no product name can make the command
+        // line too long.
+        QCOMPARE(decodeBase64Json(args.at(2)), QVariantMap());
         QCOMPARE(args.at(3), QStringLiteral("en"));
         const QVariantMap handOff = decodeBase64Json(args.at(4));
         QCOMPARE(handOff.value(QStringLiteral("exeFile")).toString(), host);
+        QCOMPARE(handOff.value(QStringLiteral("from")).toString(), QStringLiteral("1.0.0"));
+        QCOMPARE(handOff.value(QStringLiteral("to")).toString(), QStringLiteral("2.0.1"));
         // The launcher checked the digest the updater verified, on the file it then ran.
         QVERIFY(launcherLog().contains(QStringLiteral("its MD5 digest %1 matches")
                                            .arg(handOff.value(QStringLiteral("md5")).toString())));

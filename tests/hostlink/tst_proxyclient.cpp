@@ -200,6 +200,17 @@ private slots:
         QCOMPARE(closed.size(), 1);
     }
 
+    // Destroying the client ends the link from this side: its socket's last "disconnected" must
+    // neither reach a client half torn down nor be reported as the host closing.
+    void destroyedWhileLinkedReportsNothing()
+    {
+        QCOMPARE(connectClient("M"), QStringLiteral("M|1"));
+        QSignalSpy closed(m_client.get(), &ProxyClient::closed);
+        m_received.reset();
+        m_client.reset();
+        QCOMPARE(closed.size(), 0);
+    }
+
     // With nobody listening the link counts as closed, so the controller does not linger.
     void closedWhenTheHostRefuses()
     {

@@ -1,11 +1,15 @@
 #include "loopbackhost.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -115,19 +119,38 @@ private slots:
         QVERIFY(QFileInfo::exists(program("testhost")));
     }
 
+    void updaterEndsWhenTheHostCloses_data()
+    {
+        QTest::addColumn<bool>("pipeIcon");
+        QTest::newRow("linked") << false;
+        // Opening a named pipe waits for a writer that never comes; the style command must not.
+        QTest::newRow("after a style whose product icon is a named pipe") << true;
+    }
+
     // The host closing the link ends the updater at once with exit code 0.
     void updaterEndsWhenTheHostCloses()
     {
+        QFETCH(bool, pipeIcon);
         LoopbackHost host;
         QVERIFY(host.isListening());
+        QTemporaryDir home;
         QProcess updater;
-        isolate(updater);
+        isolate(updater, home.path());
         QSignalSpy finished(&updater, &QProcess::finished);
         startUpdater(updater, host.url().toString());
         QVERIFY(updater.waitForStarted());
 
         QVERIFY(host.waitForClient());
         QCOMPARE(host.nextFrame(), QStringLiteral("Module-7|1"));
+        if (pipeIcon) {
+            const QString pipe = home.filePath("icon.png");
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            host.send(QJsonDocument(QJsonObject { { "code", "setStyle" },
+                                                  { "style",
+                                                    QJsonObject { { "产品图标文件路径", pipe } } } })
+                          .toJson(QJsonDocument::Compact));
+            QTRY_VERIFY(updaterLog(home.path()).contains("setStyle"));
+        }
 
         QElapsedTimer sinceClose;
         sinceClose.start();

@@ -2,6 +2,7 @@
 #include "platform/pinnedfile.h"
 #include "runnerarguments.h"
 #include "setuprunner.h"
+#include "systemprocess.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,6 +15,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using Environment = QMap<QString, QString>;
 
 namespace {
 std::vector<std::string> toStd(const QStringList &list)
@@ -66,7 +69,8 @@ private:
     static QString md5Of(const QString &path)
     {
         QFile file(path);
-        file.open(QIODevice::ReadOnly);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
         return QString::fromLatin1(
             QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
     }
@@ -101,15 +105,75 @@ private:
     }
 
     void prepare(QProcess &process, const QString &program, const QStringList &args,
-                 int exitCode = 0) const
+                 int exitCode = 0, const Environment &extraEnv = {}) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("RUNNERPROBE_RECORD"), recordPath());
         env.insert(QStringLiteral("RUNNERPROBE_EXIT"), QString::number(exitCode));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
+        // The probe standing in for the host ends at once; only the tests of the watch watch it.
+        env.insert(QStringLiteral("SETUPRUNNER_HOST_WATCH_MS"), QStringLiteral("0"));
+        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+            env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.setProgram(program);
         process.setArguments(args);
+    }
+
+    QString readyPath() const { return m_dir.filePath(QStringLiteral("ready.json")); }
+    QString outcomePath() const { return m_dir.filePath(QStringLiteral("outcome.json")); }
+
+    static QJsonObject readJson(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    // Both answers asked for, in the package's folder, as the updater asks for them.
+    QVariantMap reportKeys() const
+    {
+        QFile::remove(readyPath());
+        QFile::remove(outcomePath());
+        return { { QStringLiteral("readyFile"), readyPath() },
+                 { QStringLiteral("outcomeFile"), outcomePath() } };
+    }
+
+    // A memory control group limited to limit bytes, made below this process's own (cgroup v2
+    // where the memory controller is there, else v1's memory controller); its folder, or empty
+    // with why set.
+    static QString makeMemoryGroup(qint64 limit, QString *why)
+    {
+        if (geteuid() != 0) {
+            *why = QStringLiteral("making a memory control group needs root");
+            return {};
+        }
+        QFile own(QStringLiteral("/proc/self/cgroup"));
+        own.open(QIODevice::ReadOnly);
+        const QString name = QStringLiteral("/launcher-test-%1").arg(QCoreApplication::applicationPid());
+        for (const QByteArray &line : own.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split(':');
+            if (parts.size() != 3)
+                continue;
+            const bool v2 = parts.at(1).isEmpty();
+            if (!v2 && !parts.at(1).split(',').contains("memory"))
+                continue;
+            const QString root = v2 ? QStringLiteral("/sys/fs/cgroup") : QStringLiteral("/sys/fs/cgroup/memory");
+            const QString group = QDir::cleanPath(root + QString::fromUtf8(parts.at(2)) + name);
+            const QString limitFile = group + (v2 ? "/memory.max" : "/memory.limit_in_bytes");
+            QDir().rmdir(group);
+            if (!QDir().mkdir(group))
+                continue;
+            QFile limitOut(limitFile);
+            if (limitOut.open(QIODevice::WriteOnly)
+                && limitOut.write(QByteArray::number(limit)) > 0 && limitOut.flush())
+                return group;
+            QDir().rmdir(group);
+        }
+        *why = QStringLiteral("no memory control group can be made here (neither cgroup v2 with "
+                              "its memory controller nor v1's memory controller)");
+        return {};
     }
 
     void startHeldHost(QProcess &host) const
@@ -158,6 +222,7 @@ private slots:
     void init()
     {
         QFile::remove(recordPath());
+        QFile::remove(recordPath() + QStringLiteral(".end"));
         QDir(m_dir.filePath(QStringLiteral("cache"))).removeRecursively();
     }
 
@@ -623,6 +688,259 @@ private slots:
         if (change == "no md5")
             extra.insert(QStringLiteral("md5"), QVariant());
         runAsTheRowExpects(handOff(package, m_host, 5000, extra));
+    }
+
+    // With a ready file the launcher says, before it waits for the host, that it holds a checked
+    // package; the host is asked to close only after that.
+    void readyBeforeWaitingForTheHost()
+    {
+        QProcess host;
+        startHeldHost(host);
+        QVariantMap extra = reportKeys();
+        extra.insert(QStringLiteral("hostPid"), host.processId());
+        QProcess runner;
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(m_package, m_host, 60000, extra));
+        runner.start();
+        QTRY_COMPARE(readJson(readyPath()),
+                     QJsonObject({ { "ready", true }, { "protection", "sealed" } }));
+        QCOMPARE(runner.state(), QProcess::Running);
+        QCOMPARE(recorded(), QStringList { QStringLiteral("Host hold") });
+
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished());
+        finish(runner, SetupRunner::Success);
+        QTRY_COMPARE(recorded().mid(2),
+                     QStringList({ QStringLiteral("Setup.exe"), QStringLiteral("Host") }));
+    }
+
+    void refusedBeforeTheHostCloses_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expectedCode");
+        QTest::addColumn<QString>("readyReason");
+
+        QTest::newRow("digest differs") << "digest" << int(SetupRunner::PackageRefused)
+                                        << "the package is refused: its MD5 digest is";
+        QTest::newRow("package missing") << "missing" << int(SetupRunner::PackageMissing)
+                                         << "the package does not exist";
+        QTest::newRow("no digest to check with")
+            << "no md5" << int(SetupRunner::PackageRefused) << "holds no digest";
+        QTest::newRow("outcome file outside the package's folder")
+            << "outcome elsewhere" << int(SetupRunner::BadArguments)
+            << "the outcome file is refused: ";
+        QTest::newRow("ready file outside the package's folder: nobody to tell")
+            << "ready elsewhere" << int(SetupRunner::BadArguments) << "";
+        QTest::newRow("ready file in a folder others may write")
+            << "ready in /tmp" << int(SetupRunner::BadArguments) << "";
+    }
+
+    // A launcher that cannot go ahead says so and ends at once: it neither waits for the host
+    // nor touches it, and writes no outcome (nothing was handed off).
+    void refusedBeforeTheHostCloses()
+    {
+        QFETCH(QString, change);
+        QProcess host;
+        startHeldHost(host);
+        QVariantMap extra = reportKeys();
+        extra.insert(QStringLiteral("hostPid"), host.processId());
+        QString package = m_package;
+        const QString elsewhere = m_dir.filePath(QStringLiteral("app/answer.json"));
+        if (change == "digest")
+            extra.insert(QStringLiteral("md5"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+        if (change == "missing")
+            package = m_dir.filePath(QStringLiteral("Missing.exe"));
+        if (change == "no md5")
+            extra.insert(QStringLiteral("md5"), QVariant());
+        if (change == "outcome elsewhere")
+            extra.insert(QStringLiteral("outcomeFile"), elsewhere);
+        if (change == "ready elsewhere")
+            extra.insert(QStringLiteral("readyFile"), elsewhere);
+        if (change == "ready in /tmp") {
+            // The system's shared folder itself, not this test's own temporary folder.
+            package = QStringLiteral("/tmp/Setup-launcher-test.exe");
+            extra.insert(QStringLiteral("readyFile"),
+                         QStringLiteral("/tmp/ready-launcher-test-%1.json")
+                             .arg(QCoreApplication::applicationPid()));
+        }
+        QProcess runner;
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(package, m_host, 60000, extra));
+        runner.start();
+        QFETCH(int, expectedCode);
+        finish(runner, expectedCode);
+
+        QFETCH(QString, readyReason);
+        const QJsonObject ready = readJson(extra.value(QStringLiteral("readyFile")).toString());
+        if (change == "ready in /tmp")
+            QFile::remove(extra.value(QStringLiteral("readyFile")).toString());
+        if (readyReason.isEmpty()) {
+            QVERIFY(ready.isEmpty());
+        } else {
+            QCOMPARE(ready.value(QStringLiteral("ready")), QJsonValue(false));
+            QVERIFY2(ready.value(QStringLiteral("reason")).toString().contains(readyReason),
+                     qPrintable(ready.value(QStringLiteral("reason")).toString()));
+        }
+        QVERIFY(!QFile::exists(outcomePath()) && !QFile::exists(elsewhere));
+        QCOMPARE(host.state(), QProcess::Running);
+        QCOMPARE(recorded(), QStringList { QStringLiteral("Host hold") });
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished());
+    }
+
+    void outcome_data()
+    {
+        QTest::addColumn<Environment>("env");
+        QTest::addColumn<QVariantMap>("extra");
+        QTest::addColumn<int>("expectedCode");
+        QTest::addColumn<QStringList>("expectedRecord");
+        QTest::addColumn<QJsonObject>("expected");
+
+        const Environment hostStays { { "RUNNERPROBE_LINGER", "Host" } };
+        const QStringList both { QStringLiteral("Setup.exe"), QStringLiteral("Host") };
+        const QVariantMap inBucket { { "bucket", 7 } };
+        QTest::newRow("installed, host running after the watch")
+            << hostStays << inBucket << int(SetupRunner::Success) << both
+            << QJsonObject { { "result", "succeeded" }, { "reason", "" }, { "exitCode", 0 },
+                             { "hostRestarted", true }, { "hostRunningAfterWatch", true },
+                             { "bucket", 7 } };
+        Environment exits3 = hostStays;
+        exits3.insert("RUNNERPROBE_EXIT", "3");
+        QTest::newRow("package exits 3: host started again")
+            << exits3 << QVariantMap {} << int(SetupRunner::PackageFailed) << both
+            << QJsonObject { { "result", "failed" }, { "reason", "exitCode" }, { "exitCode", 3 },
+                             { "hostRestarted", true }, { "hostRunningAfterWatch", true } };
+        Environment packageCrashes = hostStays;
+        packageCrashes.insert("RUNNERPROBE_CRASH", "Setup.exe");
+        QTest::newRow("package crashes: host started again")
+            << packageCrashes << inBucket << int(SetupRunner::PackageFailed) << both
+            << QJsonObject { { "result", "failed" }, { "reason", "crashed" }, { "exitCode", -1 },
+                             { "hostRestarted", true }, { "hostRunningAfterWatch", true },
+                             { "bucket", 7 } };
+        QTest::newRow("package refused by the launcher's check, no ready file: host started again")
+            << hostStays
+            << QVariantMap { { "md5", QStringLiteral("0123456789abcdef0123456789abcdef") },
+                             { "readyFile", QVariant() } }
+            << int(SetupRunner::PackageRefused) << QStringList { QStringLiteral("Host") }
+            << QJsonObject { { "result", "failed" }, { "reason", "refused" }, { "exitCode", -1 },
+                             { "hostRestarted", true }, { "hostRunningAfterWatch", true } };
+        QTest::newRow("host crashes at once after the update")
+            << Environment { { "RUNNERPROBE_CRASH", "Host" } } << QVariantMap {}
+            << int(SetupRunner::HostNotRestarted) << both
+            << QJsonObject { { "result", "hostDidNotStart" }, { "reason", "crashed" },
+                             { "exitCode", 0 }, { "hostRestarted", true },
+                             { "hostRunningAfterWatch", false } };
+        QTest::newRow("host ends well at once (hands over to another instance): no failure")
+            << Environment {} << QVariantMap {} << int(SetupRunner::Success) << both
+            << QJsonObject { { "result", "succeeded" }, { "reason", "" }, { "exitCode", 0 },
+                             { "hostRestarted", true }, { "hostRunningAfterWatch", false } };
+        QTest::newRow("install on quit without restart: host stays closed")
+            << hostStays << QVariantMap { { "restartHost", false }, { "road", "quit" } }
+            << int(SetupRunner::Success) << QStringList { QStringLiteral("Setup.exe") }
+            << QJsonObject { { "result", "succeeded" }, { "reason", "" }, { "exitCode", 0 },
+                             { "road", "quit" }, { "hostRestarted", false },
+                             { "hostRunningAfterWatch", QJsonValue() } };
+    }
+
+    // Whatever becomes of the package once the host has closed, the host is started again (unless
+    // the user had quit it) and the record says what happened.
+    void outcome()
+    {
+        QFETCH(Environment, env);
+        QFETCH(QVariantMap, extra);
+        env.insert(QStringLiteral("SETUPRUNNER_HOST_WATCH_MS"), QStringLiteral("1500"));
+        QVariantMap keys = reportKeys();
+        keys.insert({ { "from", "1.0.0" }, { "to", "1.1.0" }, { "road", "dialogs" } });
+        keys.insert(extra);
+        QProcess runner;
+        prepare(runner, QStringLiteral(SETUPRUNNER_PATH), handOff(m_package, m_host, 5000, keys), 0,
+                env);
+        runner.start();
+        QFETCH(int, expectedCode);
+        finish(runner, expectedCode);
+        QFile(recordPath() + QStringLiteral(".end")).open(QIODevice::WriteOnly);
+        QFETCH(QStringList, expectedRecord);
+        QTRY_COMPARE(recorded(), expectedRecord);
+        QTRY_VERIFY(!SystemProcess::isExecutableRunning(m_host.toStdString()));
+
+        QJsonObject record = readJson(outcomePath());
+        const QDateTime started
+            = QDateTime::fromString(record.take("started").toString(), Qt::ISODate);
+        const QDateTime ended = QDateTime::fromString(record.take("ended").toString(), Qt::ISODate);
+        QVERIFY(started.isValid() && ended.isValid() && started <= ended);
+        QCOMPARE(started.timeSpec(), Qt::UTC);
+        QFETCH(QJsonObject, expected);
+        QJsonObject whole { { "from", "1.0.0" }, { "to", "1.1.0" }, { "road", "dialogs" } };
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            whole.insert(it.key(), it.value());
+        QCOMPARE(record, whole);
+    }
+
+    void fallsBackToTheHeldFile_data()
+    {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<QString>("logText");
+        QTest::newRow("memory group smaller than the package")
+            << "memory group" << "do not fit in the";
+        QTest::newRow("memory files may not be executed (vm.memfd_noexec 2)")
+            << "memfd noexec" << "memory files may not be executed here";
+    }
+
+    // Where the sealed copy would not fit, or could not run, the package is held as the file
+    // itself, checked, and installed all the same.
+    void fallsBackToTheHeldFile()
+    {
+        QFETCH(QString, limit);
+        const QString package = m_dir.filePath(QStringLiteral("Big.exe"));
+        QFile::remove(package);
+        QVERIFY(QFile::copy(m_package, package));
+        QString program = QStringLiteral("/bin/sh");
+        QStringList wrapper;
+        QString group;
+        if (limit == "memory group") {
+            // The package is twice the group's limit: a copy of it in memory cannot be made.
+            QFile file(package);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write(QByteArray(96 * 1024 * 1024, '\0')) > 0);
+            file.close();
+            QString why;
+            group = makeMemoryGroup(48 * 1024 * 1024, &why);
+            if (group.isEmpty())
+                QSKIP(qPrintable(why));
+            wrapper = QStringList { QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\" && exec \"$@\""),
+                        group + QStringLiteral("/cgroup.procs") };
+        } else {
+            // The setting holds in a process namespace of its own, leaving the machine's alone.
+            if (geteuid() != 0 || !QFile::exists(QStringLiteral("/proc/sys/vm/memfd_noexec"))
+                || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+                QSKIP("setting vm.memfd_noexec in a namespace of its own needs root, unshare and "
+                      "a kernel that has the setting");
+            program = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+            wrapper = QStringList { QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                        QStringLiteral("echo 2 > /proc/sys/vm/memfd_noexec && exec \"$0\" \"$@\"") };
+        }
+        QProcess runner;
+        prepare(runner, program,
+                wrapper + QStringList { QStringLiteral(SETUPRUNNER_PATH) }
+                    + handOff(package, m_host, 5000, reportKeys()));
+        runner.start();
+        finish(runner, SetupRunner::Success);
+        if (!group.isEmpty()) {
+            // The restarted host ran in the group too.
+            const auto groupProcesses = [&group] {
+                QFile procs(group + QStringLiteral("/cgroup.procs"));
+                return procs.open(QIODevice::ReadOnly) ? procs.readAll() : QByteArray("?");
+            };
+            QTRY_COMPARE(groupProcesses(), QByteArray());
+            QVERIFY(QDir().rmdir(group));
+        }
+        QCOMPARE(readJson(readyPath()),
+                 QJsonObject({ { "ready", true }, { "protection", "held" } }));
+        // The namespace ends with the launcher, and may take the restarted host with it.
+        QTRY_VERIFY(!recorded().isEmpty());
+        QCOMPARE(recorded().constFirst(), QStringLiteral("Big.exe"));
+        QFETCH(QString, logText);
+        QVERIFY2(runnerLog().contains(logText), qPrintable(runnerLog()));
+        QCOMPARE(readJson(outcomePath()).value(QStringLiteral("result")).toString(),
+                 QStringLiteral("succeeded"));
     }
 
     void badCommandLineStartsNothing()

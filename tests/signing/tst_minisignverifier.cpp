@@ -66,7 +66,7 @@ void tst_MinisignVerifier::initTestCase()
     m_key = m_minisign->makeKey(QStringLiteral("vendor"));
     m_otherKey = m_minisign->makeKey(QStringLiteral("other"));
     QVERIFY(!m_key.isEmpty() && !m_otherKey.isEmpty());
-    for (int i = 0; m_content.size() < 3 * 1024 * 1024 + 1234; ++i)
+    for (qint64 i = 0; m_content.size() < 3 * 1024 * 1024 + 1234; ++i)
         m_content += QByteArray::number(i * 7919) + ' ';
 }
 

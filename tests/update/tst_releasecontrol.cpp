@@ -970,11 +970,17 @@ private slots:
             return;
         }
         QVERIFY2(said.contains("PAUSED guard 1.1"), qPrintable(said));
-        // From the reload on, no bucket is offered 1.1, the ones inside the rollout included.
-        QVERIFY(QTest::qWaitFor([&] { return guardOffer(*m_guardNginx, m_network, 5).isEmpty(); },
-                                20000));
-        for (int bucket = 6; bucket < 10; ++bucket)
-            QCOMPARE(guardOffer(*m_guardNginx, m_network, bucket), QString());
+        // Once the reload is done, no bucket is offered 1.1, the ones inside the rollout included.
+        // (For a moment a worker from before the reload may still answer a check.)
+        const auto noneOffered = [&] {
+            for (int bucket = 5; bucket < 10; ++bucket) {
+                if (!guardOffer(*m_guardNginx, m_network, bucket).isEmpty())
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(QTest::qWaitFor(noneOffered, 20000));
+        QVERIFY(noneOffered());
         QString listed;
         QCOMPARE(m_folder.publish({ "--list" }, nullptr, &listed, releases), 0);
         QVERIFY2(listed.contains(QRegularExpression(

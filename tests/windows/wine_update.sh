@@ -142,8 +142,11 @@ INI
     grep -q '"code": "isUpdateReminder"' <<<"$first" || fail "the host saw no update reminder"
     grep -q '"code": "closeApp"' <<<"$first" || fail "the host saw no closeApp"
     # The first updater ended itself (TerminateProcess) with code 0 once the host had gone.
-    sed -n '/closeApp: quitting/,/version 2.0.0 starts/p' <<<"$log" \
-        | grep -q 'the updater ended with exit code 0' || fail "the first updater did not end with 0"
+    # (grep -q reads from a variable: ending early, it would break sed's pipe, failing the pipeline.)
+    local handoff
+    handoff=$(sed -n '/closeApp: quitting/,/version 2.0.0 starts/p' <<<"$log")
+    grep -q 'the updater ended with exit code 0' <<<"$handoff" ||
+        fail "the first updater did not end with 0"
     grep -q 'from version 2.0.0 (up to date)' "$work/server.log" || fail "no second check at 2.0.0"
 
     # The launcher, copied to the user's temporary folder, waited for the host by its pid, checked
@@ -164,7 +167,13 @@ INI
     local route='starting the checked package elevated:'
     [[ $admin == false ]] && route='starting the checked package:'
     grep -q "$route" <<<"$runner" || fail "the launcher did not use the expected route: $route"
-    grep -q 'SetupRunner ends with code 0' <<<"$runner" || fail "the launcher did not end with 0"
+    # It ends once it has watched the host it started again for a while (15 s).
+    launcher_ended() {
+        local after
+        after=$(sed -n '/closeApp: quitting/,$p' "$host/host.log")
+        grep -q 'SetupRunner ends with code 0' <<<"$after"
+    }
+    wait_for 60 launcher_ended || fail "the launcher did not end with 0"
 
     # What the package saw: it ran once, from the temporary folder under its .exe name, with the
     # rights of its route, and nobody could change it while it ran (32: a sharing violation).

@@ -88,6 +88,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>تعذّر تشغيل برنامج التثبيت. لم يتم تغيير أي شيء.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>تعذّر تثبيت التحديث الأخير.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>تم تثبيت التحديث الأخير، لكن البرنامج لم يبدأ.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -88,6 +88,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Não foi possível iniciar o instalador. Nada foi alterado.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>Não foi possível instalar a última atualização.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>A última atualização foi instalada, mas o programa não foi iniciado.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

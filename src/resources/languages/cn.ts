@@ -88,6 +88,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>无法启动安装程序。未做任何更改。</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>上次更新未能安装。</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>上次更新已安装，但程序未能启动。</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -81,6 +81,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Instalační program se nepodařilo spustit. Nic nebylo změněno.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>Poslední aktualizaci se nepodařilo nainstalovat.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>Poslední aktualizace byla nainstalována, ale program se nespustil.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -88,6 +88,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Das Installationsprogramm konnte nicht gestartet werden. Es wurde nichts geändert.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>Das letzte Update konnte nicht installiert werden.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>Das letzte Update wurde installiert, aber das Programm ist nicht gestartet.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -88,6 +88,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>No se pudo iniciar el instalador. No se ha modificado nada.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>No se pudo instalar la última actualización.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>La última actualización se instaló, pero el programa no se inició.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -88,6 +88,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Impossible de lancer le programme d'installation. Rien n'a été modifié.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>La dernière mise à jour n&apos;a pas pu être installée.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>La dernière mise à jour a été installée, mais le programme n&apos;a pas démarré.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -81,6 +81,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>इंस्टॉलर शुरू नहीं हो सका। कुछ भी नहीं बदला गया।</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>पिछला अपडेट इंस्टॉल नहीं हो सका।</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>पिछला अपडेट इंस्टॉल हो गया, लेकिन प्रोग्राम शुरू नहीं हुआ।</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -81,6 +81,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Penginstal tidak dapat dijalankan. Tidak ada yang diubah.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>Pembaruan terakhir tidak dapat diinstal.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>Pembaruan terakhir telah diinstal, tetapi program tidak berjalan.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

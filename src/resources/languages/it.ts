@@ -81,6 +81,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Impossibile avviare il programma di installazione. Non è stato modificato nulla.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>Impossibile installare l&apos;ultimo aggiornamento.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>L&apos;ultimo aggiornamento è stato installato, ma il programma non si è avviato.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

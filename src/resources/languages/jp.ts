@@ -88,6 +88,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>インストーラーを起動できませんでした。何も変更されていません。</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>前回の更新をインストールできませんでした。</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>前回の更新はインストールされましたが、プログラムが起動しませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

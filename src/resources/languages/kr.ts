@@ -81,6 +81,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>설치 프로그램을 시작할 수 없습니다. 변경된 내용은 없습니다.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>마지막 업데이트를 설치할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>마지막 업데이트가 설치되었지만 프로그램이 시작되지 않았습니다.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

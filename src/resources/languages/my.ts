@@ -81,6 +81,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Pemasang tidak dapat dimulakan. Tiada apa-apa yang diubah.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>Kemas kini terakhir tidak dapat dipasang.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>Kemas kini terakhir telah dipasang, tetapi program tidak bermula.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -81,6 +81,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Het installatieprogramma kon niet worden gestart. Er is niets gewijzigd.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>De laatste update kon niet worden geïnstalleerd.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>De laatste update is geïnstalleerd, maar het programma is niet gestart.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

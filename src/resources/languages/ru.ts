@@ -88,6 +88,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Не удалось запустить установщик. Ничего не изменено.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>Не удалось установить последнее обновление.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>Последнее обновление установлено, но программа не запустилась.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -81,6 +81,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Installationsprogrammet kunde inte startas. Inget har ändrats.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>Den senaste uppdateringen kunde inte installeras.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>Den senaste uppdateringen installerades, men programmet startade inte.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

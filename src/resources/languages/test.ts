@@ -88,6 +88,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>The installer could not be started. Nothing was changed.#</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>The last update could not be installed.#</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>The last update was installed, but the program did not start.#</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -81,6 +81,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>ไม่สามารถเริ่มโปรแกรมติดตั้งได้ ไม่มีการเปลี่ยนแปลงใดๆ</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>ไม่สามารถติดตั้งการอัปเดตล่าสุดได้</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>ติดตั้งการอัปเดตล่าสุดแล้ว แต่โปรแกรมไม่เริ่มทำงาน</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

@@ -81,6 +81,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>Yükleyici başlatılamadı. Hiçbir şey değiştirilmedi.</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>Son güncelleme yüklenemedi.</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>Son güncelleme yüklendi, ancak program başlamadı.</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>

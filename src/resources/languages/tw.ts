@@ -88,6 +88,14 @@
         <source>The installer could not be started. Nothing was changed.</source>
         <translation>無法啟動安裝程式。未進行任何變更。</translation>
     </message>
+    <message>
+        <source>The last update could not be installed.</source>
+        <translation>上次更新無法安裝。</translation>
+    </message>
+    <message>
+        <source>The last update was installed, but the program did not start.</source>
+        <translation>上次更新已安裝，但程式未能啟動。</translation>
+    </message>
 </context>
 <context>
     <name>TrayWidget</name>
