@@ -1,12 +1,12 @@
 #include "controller/installoutcome.h"
 
 #include "controller/installhandoff.h"
-#include "hostlink/jsontext.h"
 #include "update/updatemanager.h"
 #include "update/workingfolder.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QFileInfo>
 
@@ -107,7 +107,9 @@ QVariantMap InstallOutcome::readNew()
         QFile::remove(path);
         return {};
     }
-    qInfo().noquote() << "The last installation's outcome:" << mapToJsonText(record);
+    qInfo().noquote() << "The last installation's outcome:"
+                      << QJsonDocument(QJsonObject::fromVariantMap(record))
+                             .toJson(QJsonDocument::Compact);
     return record;
 }
 

@@ -3,9 +3,12 @@
 #include "logcapture.h"
 #include "rawhttpserver.h"
 
+#include "controller/installhandoff.h"
 #include "update/workingfolder.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -83,6 +86,7 @@ private slots:
         setUpFlow(QStringLiteral("tst_installoutcome"));
         QVERIFY(m_service.listen());
         m_service.setReply("/update", RawHttpServer::reply(204, "No Content"));
+        QVERIFY(writeFile(hostPath(), "host"));
     }
     void init()
     {
@@ -139,6 +143,47 @@ private slots:
         QVERIFY(shown.isEmpty());
         QVERIFY(frames.isEmpty());
         QVERIFY2(!query.contains("outcome"), query.constData());
+    }
+
+    // The record the real launcher writes for a package that exits with 3 on install on quit is
+    // the one the next start tells of.
+    void launcherRecordOfAFailedPackage()
+    {
+        const QString package = WorkingFolder::path() + QStringLiteral("/Setup.exe");
+        QFile::remove(package);
+        QVERIFY(QFile::copy(QStringLiteral(RUNNERPROBE_PATH), package));
+        QFile file(package);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString md5 = QString::fromLatin1(
+            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+        const QStringList args = InstallHandoff::launcherArguments(
+            package, md5, hostPath(), 0, QStringLiteral("en"), 5000, true, QString(), QString(),
+            {}, false,
+            { { QStringLiteral("outcomeFile"), recordPath() },
+              { QStringLiteral("from"), QStringLiteral("1.4.2.7") },
+              { QStringLiteral("to"), QStringLiteral("2.0.1") },
+              { QStringLiteral("road"), QStringLiteral("quit") } });
+        QProcess launcher;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("RUNNERPROBE_EXIT"), QStringLiteral("3"));
+        launcher.setProcessEnvironment(environment);
+        launcher.start(QStringLiteral(SETUPRUNNER_PATH), args);
+        QVERIFY(launcher.waitForFinished(60000));
+        QVERIFY2(QFile::exists(recordPath()), launcher.readAllStandardError().constData());
+
+        QString shown;
+        QByteArray query;
+        QList<QVariantMap> frames;
+        start(&shown, &query, &frames);
+        QCOMPARE(shown.trimmed(), QStringLiteral("The last update could not be installed."));
+        QCOMPARE(frames.size(), 1);
+        QCOMPARE(frames.first().value(QStringLiteral("result")).toString(),
+                 QStringLiteral("failed"));
+        QCOMPARE(frames.first().value(QStringLiteral("exitCode")).toInt(), 3);
+        QVERIFY2(query.endsWith("&outcome=failed&outcome_reason=exitCode&outcome_code=3"
+                                "&outcome_from=1.4.2.7&outcome_to=2.0.1&outcome_road=quit"),
+                 query.constData());
+        QFile::remove(package);
     }
 
     void unusableRecordIsDropped_data()
