@@ -31,3 +31,11 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${windows[@]}"
 cmake --build "$build" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
+
+# The sanitizer part: the tests of the host link, the update check, the download and relay, the
+# signing and the launcher once more, built in a folder of their own with AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer; any finding fails. The whole suite under them is
+# scripts/sanitize.sh without "ci".
+sanitize_start=$SECONDS
+BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan} bash scripts/sanitize.sh ci
+echo "test: the sanitizer part took $((SECONDS - sanitize_start)) s"

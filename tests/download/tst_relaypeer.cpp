@@ -84,8 +84,10 @@ private slots:
         if (asNobody && geteuid() != 0)
             QSKIP("Playing the user nobody needs root (CI runs as root).");
         QFile::remove(recordPath());
-        const QString endpoint = m_dir.filePath(
-            QStringLiteral("shared/updater-relay-%1").arg(asNobody ? "nobody" : "same"));
+        // A short name: a socket address holds about 107 bytes, and this test's temporary folder
+        // lies deep inside the build folder.
+        const QString endpoint
+            = m_dir.filePath(QStringLiteral("shared/relay-%1").arg(asNobody ? "nobody" : "same"));
         QFile::remove(endpoint);
         QProcess listener;
         listener.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -57,6 +57,9 @@ static void crash()
     const rlimit noCore = { 0, 0 };
     setrlimit(RLIMIT_CORE, &noCore);
 #endif
+    // The default action, whatever handler is installed: a sanitizer's would turn the crash into
+    // an ordinary exit with code 1.
+    std::signal(SIGSEGV, SIG_DFL);
     std::raise(SIGSEGV);
 }
 
