@@ -5,20 +5,22 @@
 # home and cache, the shared temporary folder). That list is a warning only: another run on the
 # same account at the same time leaves things there too. It runs with the environment ctest was
 # started with.
-#   list-strays.sh <folder of the homes> <ctest> <build folder>
+#   list-strays.sh <folder of the homes> <short folder> <ctest> <build folder>
 set -euo pipefail
 homes=$1
-ctest=$2
-build=$3
+short=$2
+ctest=$3
+build=$4
 started=$homes/.started
 [[ -f $started ]] || { echo "test_strays: $started is missing: test_homes did not run" >&2; exit 1; }
 
 "$ctest" --test-dir "$build" --show-only=json-v1 | python3 -c '
 import json, sys
-homes = sys.argv[1]
+homes, short = sys.argv[1], sys.argv[2]
 names = ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
          "XDG_RUNTIME_DIR", "TMPDIR")
 shared = 0
+taken = set()
 for test in json.load(sys.stdin)["tests"]:
     if test["name"] in ("test_homes", "test_strays"):
         continue
@@ -28,13 +30,19 @@ for test in json.load(sys.stdin)["tests"]:
         name, _, value = entry.partition("=")
         environment[name] = value
     own = homes + "/" + test["name"] + "/"
-    outside = [name for name in names if not environment.get(name, "").startswith(own)]
+    outside = [name for name in names[:-2] if not environment.get(name, "").startswith(own)]
+    # The temporary and runtime folders: one numbered folder under short for each test.
+    folders = {environment.get(name, "").rpartition("/")[0] for name in names[-2:]}
+    folder = folders.pop() if len(folders) == 1 else ""
+    if not folder.startswith(short + "/") or folder in taken:
+        outside += names[-2:]
+    taken.add(folder)
     if outside:
         print("test_strays: %s runs without its own %s (in %s)"
               % (test["name"], ", ".join(outside), own), file=sys.stderr)
         shared += 1
 sys.exit(1 if shared else 0)
-' "$homes"
+' "$homes" "$short"
 
 temp=${TMPDIR:-/tmp}
 places=("$HOME/.qttest" "$HOME/.cache/Updater" "$temp/Updater-$(id -u)" "$temp/runtime-$(id -un)")
