@@ -42,6 +42,10 @@ const Entry entries[] = {
       "The update could not be verified. Nothing was installed." },
     { "QObject", "The installer could not be started. Nothing was changed.",
       "The installer could not be started. Nothing was changed." },
+    { "QObject", "The last update could not be installed.",
+      "The last update could not be installed." },
+    { "QObject", "The last update was installed, but the program did not start.",
+      "The last update was installed, but the program did not start." },
     { "TrayWidget", "Home", "Home" },
     { "TrayWidget", "Quit", "Quit" },
     { "UpdateInfoBox", "A new version is available.", "A new version is available." },
@@ -122,7 +126,7 @@ private slots:
 
         QFile file(LanguageCatalogue::path(code));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-        QCOMPARE(messageCount(file.readAll()), hasTitle ? 33 : 32);
+        QCOMPARE(messageCount(file.readAll()), hasTitle ? 35 : 34);
 
         QTranslator translator;
         QVERIFY(translator.load(LanguageCatalogue::path(code)));
