@@ -158,10 +158,15 @@ INI
     # wine's trace doubles the backslashes of a path.
     grep -Ei 'Loaded L".*\\\\InstallerProcess\\\\(AUTHZ|USERENV)\.dll"' "$host/host.log" &&
         fail "the launcher loaded a DLL planted in $temp/InstallerProcess"
-    local runner
-    runner=$(sed -n '/closeApp: quitting/,/version 2.0.0 starts/p' <<<"$log")
-    grep -q 'Package signature verified: .*RecordingSetup2.0.0.exe' <<<"$runner" ||
-        fail "the launcher did not check the package's signature"
+    # The hand-off's first phase: the launcher checked the package's signature, held it and
+    # answered ready before the host was asked to close.
+    local runner ready
+    runner=$(sed -n '/SetupRunner started/,/version 2.0.0 starts/p' <<<"$log")
+    ready=$(sed -n '/SetupRunner started/,/"code": "closeApp"/p' <<<"$log")
+    grep -q 'Package signature verified: .*RecordingSetup2.0.0.exe' <<<"$ready" ||
+        fail "the launcher did not check the package's signature before the host was asked to close"
+    grep -q 'ready: the package is checked and held' <<<"$ready" ||
+        fail "the launcher did not answer ready before the host was asked to close"
     grep -Eq 'waiting up to 65000 ms for the host process [0-9]+ to end' <<<"$runner" ||
         fail "the launcher did not wait for the host by its pid"
     local route='starting the checked package elevated:'
