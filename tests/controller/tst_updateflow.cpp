@@ -98,6 +98,9 @@ private slots:
 
 void tst_UpdateFlow::initTestCase()
 {
+    // A download whose address refuses the connection fails after the worker's retries; without
+    // a pause between them, not 20 s later.
+    qputenv("UPDATER_RETRY_DELAY_MS", "0");
     setUpFlow(QStringLiteral("tst_updateflow"));
     if (QTest::currentTestFailed())
         return;
