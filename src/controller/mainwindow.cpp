@@ -21,6 +21,8 @@
 #include <QSGRendererInterface>
 #include <QSslConfiguration>
 
+#include <utility>
+
 // ---- Construction and the host link ----
 
 MainWindow::MainWindow(const QString &name, const QString &url, const QString &language)
@@ -113,8 +115,17 @@ void MainWindow::tellLastOutcome()
                                  { QStringLiteral("value"), record } });
     if (!InstallOutcome::failed(record))
         return;
+    m_failedOutcome = record.value(QStringLiteral("result")).toString();
+    // The first window fixes how every dialog of the process is drawn, so the box waits for the
+    // host's "setUpdate" to choose.
+    if (m_graphicsApiSelected)
+        showOutcomeBox();
+}
+
+void MainWindow::showOutcomeBox()
+{
     const bool hostDidNotStart
-        = record.value(QStringLiteral("result")).toString() == QLatin1String("hostDidNotStart");
+        = std::exchange(m_failedOutcome, {}) == QLatin1String("hostDidNotStart");
     QTimer::singleShot(m_options.dialogDelay, this, [this, hostDidNotStart] {
         MessageTipBox box;
         MessageBoxes::setUpInstallFailed(box, hostDidNotStart);
@@ -213,6 +224,8 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
         ConnectionCost::watch();
 
     selectGraphicsApi(graphicsApi);
+    if (!m_failedOutcome.isEmpty())
+        showOutcomeBox();
     m_outcome.prepareCheck(m_updateManager.releaseControl());
     m_updateManager.checkUpdate(0);
     if (isCheck)
@@ -222,6 +235,7 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
 // Must run before any dialog window exists; the choice holds for the rest of the process.
 void MainWindow::selectGraphicsApi(int api)
 {
+    m_graphicsApiSelected = true;
     if (api == QSGRendererInterface::OpenGL) {
         GlobalStyle::getInstance()->setGraphicsApiOpenGL(true);
         // Selecting software switches the whole scene-graph back end; an earlier software

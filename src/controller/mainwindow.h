@@ -77,6 +77,7 @@ private:
     void createProxyClient(const QString &name, const QString &url);
     // The host hears how the last installation ended, and the user too when it failed.
     void tellLastOutcome();
+    void showOutcomeBox();
     void onHostClosed();
     void terminateSelf();
 
@@ -133,6 +134,9 @@ private:
     InstallOnQuit m_installOnQuitFlow;
     ReadyHandshake m_handshake;
     InstallOutcome m_outcome;
+    // The "result" of a failed installation whose box waits for the host's drawing choice.
+    QString m_failedOutcome;
+    bool m_graphicsApiSelected = false;
     // While the box telling of a failed installation is open, quitting waits for it.
     bool m_outcomeBoxOpen = false;
     bool m_quitWhenOutcomeBoxCloses = false;
