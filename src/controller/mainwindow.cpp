@@ -42,6 +42,7 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
     , m_installOnQuitFlow(m_session)
     , m_handshake(m_options.readyTimeout)
     , m_outcome(m_updateManager)
+    , m_outcomeNotice(m_options.dialogDelay)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::MainWindow"));
     m_host.language = language;
@@ -113,29 +114,7 @@ void MainWindow::tellLastOutcome()
         return;
     m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("updateOutcome") },
                                  { QStringLiteral("value"), record } });
-    if (!InstallOutcome::failed(record))
-        return;
-    m_failedOutcome = record.value(QStringLiteral("result")).toString();
-    // The first window fixes how every dialog of the process is drawn, so the box waits for the
-    // host's "setUpdate" to choose.
-    if (m_graphicsApiSelected)
-        showOutcomeBox();
-}
-
-void MainWindow::showOutcomeBox()
-{
-    const bool hostDidNotStart
-        = std::exchange(m_failedOutcome, {}) == QLatin1String("hostDidNotStart");
-    QTimer::singleShot(m_options.dialogDelay, this, [this, hostDidNotStart] {
-        MessageTipBox box;
-        MessageBoxes::setUpInstallFailed(box, hostDidNotStart);
-        connect(&box, &MessageTipBase::buttonEvent, &box, &QDialog::close);
-        m_outcomeBoxOpen = true;
-        box.exec();
-        m_outcomeBoxOpen = false;
-        if (m_quitWhenOutcomeBoxCloses)
-            quitApplication();
-    });
+    m_outcomeNotice.hold(record);
 }
 
 // The host has quit: an update waiting for that goes to the launcher, then the updater ends.
@@ -224,8 +203,7 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
         ConnectionCost::watch();
 
     selectGraphicsApi(graphicsApi);
-    if (!m_failedOutcome.isEmpty())
-        showOutcomeBox();
+    m_outcomeNotice.allowDialogs();
     m_outcome.prepareCheck(m_updateManager.releaseControl());
     m_updateManager.checkUpdate(0);
     if (isCheck)
@@ -235,7 +213,6 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
 // Must run before any dialog window exists; the choice holds for the rest of the process.
 void MainWindow::selectGraphicsApi(int api)
 {
-    m_graphicsApiSelected = true;
     if (api == QSGRendererInterface::OpenGL) {
         GlobalStyle::getInstance()->setGraphicsApiOpenGL(true);
         // Selecting software switches the whole scene-graph back end; an earlier software
@@ -398,9 +375,7 @@ void MainWindow::quitLater(int delay, const QString &stepLabel)
 void MainWindow::quitApplication()
 {
     // The user reads of the failed installation before the updater ends.
-    m_quitWhenOutcomeBoxCloses = m_outcomeBoxOpen;
-    if (!m_quitWhenOutcomeBoxCloses)
-        m_options.quitApplication();
+    m_outcomeNotice.quitWhenClosed(m_options.quitApplication);
 }
 
 // An offer that may be taken: in the dialogs, or without them when the host asked for install on

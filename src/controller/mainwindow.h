@@ -2,6 +2,7 @@
 
 #include "controller/installonquit.h"
 #include "controller/installoutcome.h"
+#include "controller/outcomenotice.h"
 #include "controller/readyhandshake.h"
 #include "controller/updatesession.h"
 #include "platform/platform.h"
@@ -77,7 +78,6 @@ private:
     void createProxyClient(const QString &name, const QString &url);
     // The host hears how the last installation ended, and the user too when it failed.
     void tellLastOutcome();
-    void showOutcomeBox();
     void onHostClosed();
     void terminateSelf();
 
@@ -134,12 +134,7 @@ private:
     InstallOnQuit m_installOnQuitFlow;
     ReadyHandshake m_handshake;
     InstallOutcome m_outcome;
-    // The "result" of a failed installation whose box waits for the host's drawing choice.
-    QString m_failedOutcome;
-    bool m_graphicsApiSelected = false;
-    // While the box telling of a failed installation is open, quitting waits for it.
-    bool m_outcomeBoxOpen = false;
-    bool m_quitWhenOutcomeBoxCloses = false;
+    OutcomeNotice m_outcomeNotice;
 
     // The controller lives as long as the process, so these serve as its process-wide state.
     ProgressBox *m_progressBox = nullptr;
