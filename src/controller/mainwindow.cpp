@@ -21,6 +21,8 @@
 #include <QSGRendererInterface>
 #include <QSslConfiguration>
 
+#include <utility>
+
 // ---- Construction and the host link ----
 
 MainWindow::MainWindow(const QString &name, const QString &url, const QString &language)
@@ -40,6 +42,7 @@ MainWindow::MainWindow(const QString &name, const QString &url, const QString &l
     , m_installOnQuitFlow(m_session)
     , m_handshake(m_options.readyTimeout)
     , m_outcome(m_updateManager)
+    , m_outcomeNotice(m_options.dialogDelay)
 {
     CrashTraceScope trace(QStringLiteral("MainWindow::MainWindow"));
     m_host.language = language;
@@ -111,20 +114,7 @@ void MainWindow::tellLastOutcome()
         return;
     m_proxyClient->sendRequest({ { QStringLiteral("code"), QStringLiteral("updateOutcome") },
                                  { QStringLiteral("value"), record } });
-    if (!InstallOutcome::failed(record))
-        return;
-    const bool hostDidNotStart
-        = record.value(QStringLiteral("result")).toString() == QLatin1String("hostDidNotStart");
-    QTimer::singleShot(m_options.dialogDelay, this, [this, hostDidNotStart] {
-        MessageTipBox box;
-        MessageBoxes::setUpInstallFailed(box, hostDidNotStart);
-        connect(&box, &MessageTipBase::buttonEvent, &box, &QDialog::close);
-        m_outcomeBoxOpen = true;
-        box.exec();
-        m_outcomeBoxOpen = false;
-        if (m_quitWhenOutcomeBoxCloses)
-            quitApplication();
-    });
+    m_outcomeNotice.hold(record);
 }
 
 // The host has quit: an update waiting for that goes to the launcher, then the updater ends.
@@ -213,6 +203,7 @@ void MainWindow::applyUpdateCommand(const QString &code, const QVariantMap &comm
         ConnectionCost::watch();
 
     selectGraphicsApi(graphicsApi);
+    m_outcomeNotice.allowDialogs();
     m_outcome.prepareCheck(m_updateManager.releaseControl());
     m_updateManager.checkUpdate(0);
     if (isCheck)
@@ -384,9 +375,7 @@ void MainWindow::quitLater(int delay, const QString &stepLabel)
 void MainWindow::quitApplication()
 {
     // The user reads of the failed installation before the updater ends.
-    m_quitWhenOutcomeBoxCloses = m_outcomeBoxOpen;
-    if (!m_quitWhenOutcomeBoxCloses)
-        m_options.quitApplication();
+    m_outcomeNotice.quitWhenClosed(m_options.quitApplication);
 }
 
 // An offer that may be taken: in the dialogs, or without them when the host asked for install on

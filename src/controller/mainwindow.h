@@ -2,6 +2,7 @@
 
 #include "controller/installonquit.h"
 #include "controller/installoutcome.h"
+#include "controller/outcomenotice.h"
 #include "controller/readyhandshake.h"
 #include "controller/updatesession.h"
 #include "platform/platform.h"
@@ -133,9 +134,7 @@ private:
     InstallOnQuit m_installOnQuitFlow;
     ReadyHandshake m_handshake;
     InstallOutcome m_outcome;
-    // While the box telling of a failed installation is open, quitting waits for it.
-    bool m_outcomeBoxOpen = false;
-    bool m_quitWhenOutcomeBoxCloses = false;
+    OutcomeNotice m_outcomeNotice;
 
     // The controller lives as long as the process, so these serve as its process-wide state.
     ProgressBox *m_progressBox = nullptr;

@@ -145,6 +145,23 @@ private slots:
         QVERIFY2(!query.contains("outcome"), query.constData());
     }
 
+    // The first window fixes how the process draws its dialogs, so the box waits for the host's
+    // "setUpdate", which chooses; the host hears the outcome at once.
+    void boxWaitsForTheHostsDrawingChoice()
+    {
+        QVERIFY(writeFile(recordPath(), QJsonDocument(failedRecord()).toJson()));
+        Controller controller(m_launcherSource);
+        QString shown;
+        controller.driver.press(QStringLiteral("MessageTipBox"), QStringLiteral("buttonRight"),
+                                DialogDriver::recordText(&shown));
+        QVERIFY(controller.connected());
+        QTRY_COMPARE(outcomeFrames(controller.host).size(), 1);
+        QTest::qWait(300);
+        QVERIFY(shown.isEmpty());
+        controller.host.send(updateCommand(m_service.url(QStringLiteral("/update")).toString()));
+        QTRY_COMPARE(shown.trimmed(), QStringLiteral("The last update could not be installed."));
+    }
+
     // The record the real launcher writes for a package that exits with 3 on install on quit is
     // the one the next start tells of.
     void launcherRecordOfAFailedPackage()

@@ -30,9 +30,9 @@ QString UpdateServerProcess::program()
     return QStringLiteral(UPDATESERVER_PATH);
 }
 
-bool UpdateServerProcess::start(const QString &configPath)
+bool UpdateServerProcess::start(const QString &configPath, const QStringList &options)
 {
-    return run({ QStringLiteral("--config"), configPath });
+    return run(QStringList { QStringLiteral("--config"), configPath } + options);
 }
 
 bool UpdateServerProcess::startReleases(const QString &releasesDir, const QStringList &options)

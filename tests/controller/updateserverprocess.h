@@ -20,8 +20,9 @@ public:
     // For a test that runs the program itself, to see it refuse to start.
     static QString program();
 
-    // Start the server and wait for its "listening" line; false when it does not come.
-    bool start(const QString &configPath);
+    // Start the server and wait for its "listening" line; false when it does not come. options
+    // go to updateserver as they are (e.g. "--access-log", file).
+    bool start(const QString &configPath, const QStringList &options = {});
     bool startReleases(const QString &releasesDir, const QStringList &options = {});
     // Ends the server as SIGTERM does; true when it ended cleanly, with exit code 0.
     bool stop();

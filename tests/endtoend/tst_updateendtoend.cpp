@@ -149,8 +149,6 @@ private:
             QJsonObject { { QStringLiteral("waitFor"), QStringLiteral("closeApp") },
                           { QStringLiteral("close"), true } }
         };
-        if (!writeJson(QStringLiteral("script.json"), QJsonDocument(steps)))
-            return false;
         QString updater = QStringLiteral(UPDATER_PATH);
         if (throughHelper) {
             updater = path(QStringLiteral("helper.sh"));
@@ -162,15 +160,51 @@ private:
                 || !helper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
                 return false;
         }
-        testhost.setProcessEnvironment(environment());
-        // The updater's standard error comes through the test host's; noQmlWarnings reads it.
-        testhost.setProcessChannelMode(QProcess::SeparateChannels);
         if (umask >= 0)
             testhost.setChildProcessModifier([umask] { ::umask(mode_t(umask)); });
+        return runTestHost(testhost, steps, environment(), updater);
+    }
+
+    // Starts the test host, which starts the updater in env and plays the steps.
+    bool runTestHost(QProcess &testhost, const QJsonArray &steps, const QProcessEnvironment &env,
+                     const QString &updater = QStringLiteral(UPDATER_PATH))
+    {
+        if (!writeJson(QStringLiteral("script.json"), QJsonDocument(steps)))
+            return false;
+        testhost.setProcessEnvironment(env);
+        // The updater's standard error comes through the test host's; noQmlWarnings reads it.
+        testhost.setProcessChannelMode(QProcess::SeparateChannels);
         testhost.start(QStringLiteral(TESTHOST_PATH),
                        { QStringLiteral("--updater"), updater, QStringLiteral("--timeout"),
                          QStringLiteral("180000"), path(QStringLiteral("script.json")) });
         return testhost.waitForStarted();
+    }
+
+    // The values of the frames of that code the test host printed as received.
+    static QList<QJsonObject> received(const QString &output, const QString &code)
+    {
+        QList<QJsonObject> values;
+        for (const QString &line : output.split(u'\n')) {
+            if (!line.startsWith(QLatin1String("recv: ")))
+                continue;
+            const QJsonObject frame = QJsonDocument::fromJson(line.mid(6).toUtf8()).object();
+            if (frame.value(QLatin1String("code")).toString() == code)
+                values << frame.value(QLatin1String("value")).toObject();
+        }
+        return values;
+    }
+
+    // The checks in the service's access log, in order.
+    QList<QJsonObject> checksLogged() const
+    {
+        QList<QJsonObject> checks;
+        const QString log = XSession::readAll(path(QStringLiteral("access.log")));
+        for (const QString &line : log.split(u'\n', Qt::SkipEmptyParts)) {
+            const QJsonObject entry = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (entry.value(QLatin1String("path")).toString() == QLatin1String("/update"))
+                checks << entry;
+        }
+        return checks;
     }
 
     QString updaterLog() const
@@ -348,6 +382,142 @@ private slots:
         QTRY_COMPARE(
             XSession::readAll(path(QStringLiteral("record.txt"))).split(u'\n', Qt::SkipEmptyParts),
             QStringList({ QStringLiteral("Tool2.0.1.exe"), QStringLiteral("Host") }));
+    }
+
+    void failedPackageIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("failure"); // the probe's variable that makes the package fail
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("the package exits with 3") << "RUNNERPROBE_EXIT"
+                                                  << "3"
+                                                  << "exitCode" << 3;
+        QTest::newRow("the package crashes") << "RUNNERPROBE_CRASH"
+                                             << "Tool2.0.1.exe"
+                                             << "crashed" << -1;
+    }
+
+    // The package of an update taken in the dialogs fails once the host has closed: the launcher
+    // starts the host again all the same and records the failure. The updater's next start tells
+    // the host once, shows the user the failure once, and its check (release control on through
+    // the host's channel) carries the outcome to the service; the start after that tells nothing.
+    void failedPackageIsToldOnce()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        QFETCH(int, exitCode);
+        UpdateServerProcess server;
+        QVERIFY(startServer(server));
+        QJsonObject update = XSession::updateCommand(server.updateAddress(),
+                                                     path(QStringLiteral("app/Host")), false);
+        update.insert(QStringLiteral("channel"), QStringLiteral("stable"));
+
+        // The host started again runs on past the launcher's shortened watch.
+        QProcessEnvironment failing = environment();
+        failing.insert(failure, value);
+        failing.insert(QStringLiteral("RUNNERPROBE_LINGER"), QStringLiteral("Host"));
+        failing.insert(QStringLiteral("SETUPRUNNER_HOST_WATCH_MS"), QStringLiteral("1500"));
+        QProcess first;
+        QVERIFY(
+            runTestHost(first,
+                        { QJsonObject { { QStringLiteral("send"), update } },
+                          QJsonObject { { QStringLiteral("waitFor"), QStringLiteral("closeApp") },
+                                        { QStringLiteral("close"), true } } },
+                        failing));
+        QVERIFY(press(QStringLiteral("info"), QStringLiteral("right")));
+        // The progress box has the completion box's size: it goes once the package is checked.
+        QTRY_VERIFY_WITH_TIMEOUT(updaterLog().contains(QStringLiteral("checkMd5----")), 60000);
+        QVERIFY(press(QStringLiteral("message"), QStringLiteral("right")));
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
+        const QString firstOutput = QString::fromUtf8(first.readAllStandardOutput());
+        QVERIFY(firstOutput.contains(QStringLiteral("closeApp")));
+        QVERIFY(received(firstOutput, QStringLiteral("updateOutcome")).isEmpty());
+
+        const QString launcherFolder = path(QStringLiteral("cache/Updater/log/SetupRunner"));
+        auto launcherLog = [&] {
+            return XSession::readLogs(launcherFolder, QStringLiteral("SetupRunner_Log_*"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            launcherLog().contains(QStringLiteral("SetupRunner ends with code")), 60000);
+        QVERIFY2(launcherLog().contains(QStringLiteral("SetupRunner ends with code 5")),
+                 qPrintable(launcherLog().right(700)));
+        QCOMPARE(
+            XSession::readAll(path(QStringLiteral("record.txt"))).split(u'\n', Qt::SkipEmptyParts),
+            QStringList({ QStringLiteral("Tool2.0.1.exe"), QStringLiteral("Host") }));
+        QFile(path(QStringLiteral("record.txt.end"))).open(QIODevice::WriteOnly);
+        const QString recordPath
+            = path(QStringLiteral("temp/Updater-%1/install-outcome.json").arg(::geteuid()));
+        const QJsonObject written
+            = QJsonDocument::fromJson(XSession::readAll(recordPath).toUtf8()).object();
+        QJsonObject record = written;
+        QVERIFY(record.take(QStringLiteral("started")).toString().endsWith(u'Z'));
+        QVERIFY(record.take(QStringLiteral("ended")).toString().endsWith(u'Z'));
+        record.remove(QStringLiteral("bucket")); // drawn by the updater for the channel
+        const QJsonObject expected { { "from", "1.0.0" },       { "to", "2.0.1" },
+                                     { "road", "dialogs" },     { "result", "failed" },
+                                     { "reason", reason },      { "exitCode", exitCode },
+                                     { "hostRestarted", true }, { "hostRunningAfterWatch", true } };
+        QCOMPARE(record, expected);
+
+        // The vendor has pulled the release meanwhile, so the next checks find nothing newer
+        // and the updater ends by itself (the failure box, while open, holds that end).
+        QVERIFY(server.stop());
+        UpdateServerProcess service;
+        QVERIFY(
+            writeJson(QStringLiteral("pulled.json"),
+                      QJsonDocument(QJsonObject {
+                          { QStringLiteral("version"), QStringLiteral("1.0.0") },
+                          { QStringLiteral("package"), QStringLiteral("release/Tool.exe") } })));
+        QVERIFY(
+            service.start(path(QStringLiteral("pulled.json")),
+                          { QStringLiteral("--access-log"), path(QStringLiteral("access.log")) }));
+        update.insert(QStringLiteral("strServerAddr"), service.updateAddress());
+        const QJsonArray checkOnly { QJsonObject { { QStringLiteral("send"), update } } };
+
+        QProcess second;
+        QVERIFY(runTestHost(second, checkOnly, environment()));
+        const QString box = waitFor(QStringLiteral("message"));
+        QVERIFY(!box.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(updaterLog().contains(QStringLiteral(
+                                     "The last installation's outcome reached the update service")),
+                                 30000);
+        QVERIFY(driver(
+            { QStringLiteral("press"), box, QStringLiteral("message"), QStringLiteral("right") }));
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(second.exitCode(), 0);
+        const QList<QJsonObject> told = received(QString::fromUtf8(second.readAllStandardOutput()),
+                                                 QStringLiteral("updateOutcome"));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first(), written);
+        QList<QJsonObject> checks = checksLogged();
+        QCOMPARE(checks.size(), 1);
+        const QString carried = QStringLiteral("&outcome=failed&outcome_reason=%1&outcome_code=%2"
+                                               "&outcome_from=1.0.0&outcome_to=2.0.1"
+                                               "&outcome_road=dialogs")
+                                    .arg(reason)
+                                    .arg(exitCode);
+        const QString query = checks.first().value(QLatin1String("args")).toString();
+        QVERIFY2(query.endsWith(carried), qPrintable(query));
+        QCOMPARE(checks.first().value(QLatin1String("outcome")).toObject().value("result"),
+                 QStringLiteral("failed"));
+
+        // No box holds the third start: it ends by itself, having told nothing.
+        QProcess third;
+        QVERIFY(runTestHost(third, checkOnly, environment()));
+        QVERIFY(third.waitForFinished(60000));
+        QCOMPARE(third.exitCode(), 0);
+        QVERIFY(received(QString::fromUtf8(third.readAllStandardOutput()),
+                         QStringLiteral("updateOutcome"))
+                    .isEmpty());
+        checks = checksLogged();
+        QCOMPARE(checks.size(), 2);
+        QVERIFY(!checks.last().contains(QLatin1String("outcome")));
+        QVERIFY2(!checks.last().value(QLatin1String("args")).toString().contains("outcome"),
+                 qPrintable(checks.last().value(QLatin1String("args")).toString()));
+        noQmlWarnings(third);
     }
 
     // Shift+Tab goes from "Update" to "Close", and Return declines the release: the updater

@@ -1,7 +1,8 @@
 // RecordingSetup: the package of the update test under wine. Run by the installer launcher, it
 // appends to <folder>\record.txt that it ran, with which rights, and whether its own file could be
-// changed while it runs, then "installs" version 2.0.0 by writing <folder>\version. The folder
-// comes from the environment the test set for the whole process tree, since the launcher starts
+// changed while it runs, then "installs" version 2.0.0 by writing <folder>\version. With
+// RECORDINGSETUP_EXIT_CODE set it fails instead: it installs nothing and ends with that code. Both
+// come from the environment the test set for the whole process tree, since the launcher starts
 // the package without arguments. Plain Win32 and linked statically: it is downloaded alone.
 #include <windows.h>
 
@@ -80,6 +81,9 @@ int main()
         out, "ran %ls elevated=%lu elevation-type=%d admin=%d write-error=%lu rename-error=%lu\n",
         self, rights.elevated, int(rights.type), rights.admin ? 1 : 0, writeError, renameError);
     std::fclose(out);
+    const char *failure = std::getenv("RECORDINGSETUP_EXIT_CODE");
+    if (failure && *failure)
+        return std::atoi(failure);
 
     const std::string version = std::string(folder) + "\\version";
     FILE *file = std::fopen(version.c_str(), "w");

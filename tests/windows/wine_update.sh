@@ -6,7 +6,8 @@
 # the key of Updater.ini) is run by SetupRunner.exe from the user's temporary folder once the host
 # has quit, and the host is started again at the new version. Twice: a host with administrator
 # rights (the package is started through the "runas" route) and one without ("isAdmini" false:
-# the package runs with the launcher's own rights). Everything is asserted from outside: the
+# the package runs with the launcher's own rights). Then a package that fails: the host is started
+# again all the same and its updater tells it the outcome. Everything is asserted from outside: the
 # frames the host received, what the package recorded, the files and the logs.
 #   wine_update.sh <Windows build folder (scripts/windows.sh)> <Linux build folder> <source folder>
 set -euo pipefail
@@ -83,9 +84,10 @@ host_log_from() {
     sed -n "/$1/,\$p" "$host/host.log"
 }
 
-# One update, with the host's administrator rights as $1 (true or false).
-update_once() {
-    local admin=$1 seconds=$SECONDS
+# A fresh host at version 1.0.0, with administrator rights as $1 (true or false), and an empty
+# temporary folder.
+prepare_host() {
+    local admin=$1
     rm -rf "$host" "$temp"/*
     mkdir -p "$host"
     cp -r "$windows/programs/." "$host/"
@@ -101,6 +103,33 @@ Language=en
 Admin=$admin
 INI
     export UPDATER_DEMO_INSTALL_DIR=$(windows_path "$host")
+}
+
+# Starts the host, which starts the updater, and takes the update it offers: "Update" in the update
+# information, "Continue" in the completion box. $1 names the run.
+take_update() {
+    local run=$1 seconds=$SECONDS
+    (cd "$host" && WINEDEBUG=+loaddll exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
+
+    local info progress complete
+    info=$("$driver" wait info --timeout 120) || fail "no update information dialog ($run)"
+    echo "wine_update: $run: update information shown after $((SECONDS - seconds)) s"
+    "$driver" shot "$info" "$work/info-${run// /-}.png"
+    "$driver" press "$info" info right
+    # The progress box has the completion box's size, and is kept (hidden) for the next download.
+    progress=$("$driver" wait progress --timeout 60) || fail "no progress dialog ($run)"
+    complete=$("$driver" wait message --not "$progress" --timeout 120) ||
+        fail "no completion dialog ($run)"
+    "$driver" shot "$complete" "$work/complete-${run// /-}.png"
+    "$driver" press "$complete" message right
+    closed() { grep -q 'closeApp: quitting' "$host/host.log"; }
+    wait_for 60 closed || fail "the host did not quit on closeApp ($run)"
+}
+
+# One update, with the host's administrator rights as $1 (true or false).
+update_once() {
+    local admin=$1 seconds=$SECONDS
+    prepare_host "$admin"
     # Libraries planted where the launcher's copy once went, under the names of system DLLs its
     # Qt loads (wine's own, so the launcher would still run with them), must stay unloaded: each
     # hand-off copies the launcher into a folder made for it. The loader's trace tells.
@@ -108,22 +137,8 @@ INI
     local system32=$WINEPREFIX/drive_c/windows/system32
     cp "$system32/authz.dll" "$temp/InstallerProcess/AUTHZ.dll"
     cp "$system32/userenv.dll" "$temp/InstallerProcess/USERENV.dll"
-    (cd "$host" && WINEDEBUG=+loaddll exec "$wine" minimal-host.exe) >>"$host/host.log" 2>&1 &
+    take_update "admin $admin"
 
-    local info progress complete
-    info=$("$driver" wait info --timeout 120) || fail "no update information dialog (admin $admin)"
-    echo "wine_update: admin $admin: update information shown after $((SECONDS - seconds)) s"
-    "$driver" shot "$info" "$work/info-$admin.png"
-    "$driver" press "$info" info right
-    # The progress box has the completion box's size, and is kept (hidden) for the next download.
-    progress=$("$driver" wait progress --timeout 60) || fail "no progress dialog (admin $admin)"
-    complete=$("$driver" wait message --not "$progress" --timeout 120) ||
-        fail "no completion dialog (admin $admin)"
-    "$driver" shot "$complete" "$work/complete-$admin.png"
-    "$driver" press "$complete" message right
-
-    closed() { grep -q 'closeApp: quitting' "$host/host.log"; }
-    wait_for 60 closed || fail "the host did not quit on closeApp (admin $admin)"
     installed() { [[ $(tr -d '\r' <"$host/version") == 2.0.0 ]]; }
     wait_for 60 installed || fail "the package did not install version 2.0.0 (admin $admin)"
     restarted() { grep -q 'version 2.0.0 starts' "$host/host.log"; }
@@ -197,6 +212,51 @@ INI
     return 0
 }
 
+# A package that fails once the host has quit: the launcher refuses nothing and runs it, it ends
+# with code 3 and installs nothing, and the launcher starts the host again all the same. The
+# updater that host starts tells it the outcome the launcher recorded and shows the user the
+# failure; the user closes that box and declines the offer, and the updater and the host end.
+fail_once() {
+    local seconds=$SECONDS
+    prepare_host true
+    # The launcher's watch of the host it starts again is shortened from 15 s.
+    export RECORDINGSETUP_EXIT_CODE=3 SETUPRUNNER_HOST_WATCH_MS=3000
+    take_update "failing package"
+    unset RECORDINGSETUP_EXIT_CODE SETUPRUNNER_HOST_WATCH_MS
+    # The host's log from its start by the launcher on.
+    restarted_log() { awk '/version 1.0.0 starts/ { n++ } n == 2' "$host/host.log"; }
+    restarted() { [[ -n $(restarted_log) ]]; }
+    wait_for 60 restarted || fail "the launcher did not start the host again after the failure"
+    local info box
+    info=$("$driver" wait info --timeout 120) || fail "no offer to the host started again"
+    # Its "Close" lies below the failure box, whatever of the two came first.
+    "$driver" press "$info" info left
+    box=$("$driver" wait message --timeout 60) || fail "the user was not told of the failure"
+    "$driver" press "$box" message right
+    ended() { grep -q 'the updater ended with exit code 0' <<<"$(restarted_log)"; }
+    wait_for 60 ended || fail "the updater of the host started again did not end"
+    launcher_ended() { grep -q 'SetupRunner ends with code' "$host/host.log"; }
+    wait_for 60 launcher_ended || fail "the launcher did not end"
+
+    local log runner told
+    log=$(tr -d '\r' <"$host/host.log")
+    runner=$(sed -n '/SetupRunner started/,$p' <<<"$log")
+    grep -q 'ready: the package is checked and held' <<<"$runner" ||
+        fail "the launcher refused the package"
+    grep -q 'the package ended with exit code 3' <<<"$runner" ||
+        fail "the launcher did not see the package end with code 3"
+    grep -q 'SetupRunner ends with code 5' <<<"$runner" ||
+        fail "the launcher did not end with 5, the package's failure"
+    [[ $(grep -c '^ran ' "$host/record.txt") == 1 ]] || fail "the package did not run exactly once"
+    [[ $(tr -d '\r' <"$host/version") == 1.0.0 ]] || fail "the failing package changed the version"
+    # The frame as the host printed it (indented JSON).
+    told=$(restarted_log | tr -d '\r' | sed -n '/"code": "updateOutcome"/,/^}/p')
+    echo "wine_update: the host started again was told: $(tr -s ' \n' ' ' <<<"$told")"
+    grep -q '"result": "failed"' <<<"$told" && grep -q '"exitCode": 3,' <<<"$told" ||
+        fail "the host started again was not told that the update failed with code 3"
+    echo "wine_update: failing package: whole run in $((SECONDS - seconds)) s"
+}
+
 # The newest log of the updater's dialogs process.
 updater_log() {
     ls -t "$WINEPREFIX"/drive_c/users/*/AppData/Local/cache/Updater/log/Update/Update_Log_*.log |
@@ -267,9 +327,11 @@ grep -rq 'screen scaling: logical width 1280, physical width 1280: high-DPI attr
     "$WINEPREFIX"/drive_c/users/*/AppData/Local/cache/Updater/log/Update ||
     fail "no screen-scaling decision from Windows' measures in the updater's log"
 update_once false
+fail_once
 crash_once
 plant_once
 cleanup
 trap - EXIT
 rm -rf "$work"
-echo "wine_update: two whole updates, a crash report and a planted DLL under wine passed"
+echo "wine_update: two whole updates, a failing one, a crash report and a planted DLL under wine" \
+    "passed"

@@ -89,8 +89,13 @@ int main(int argc, char *argv[])
         QStringLiteral("service-dir"),
         QStringLiteral("The folder of updateservice.js, nginx-config and publish."),
         QStringLiteral("folder"), QStringLiteral(UPDATER_SERVICE_DIR));
+    const QCommandLineOption accessLogOption(
+        QStringLiteral("access-log"),
+        QStringLiteral("nginx's field log: one JSON line per check (its query as received, and "
+                       "the install outcome it reported) and per package request."),
+        QStringLiteral("file"));
     parser.addOptions({ configOption, releasesOption, portOpt, packagePortOpt, saltOption,
-                        companyOption, serviceOption });
+                        companyOption, serviceOption, accessLogOption });
     parser.process(app);
 
     // nginx writes its lines to standard error through a descriptor of its own: both must
@@ -117,6 +122,7 @@ int main(int argc, char *argv[])
     options.packagePort = quint16(packagePortWanted);
     options.salt = parser.value(saltOption);
     options.company = parser.value(companyOption);
+    options.accessLog = parser.value(accessLogOption);
 
     UpdateService service;
     QString error;

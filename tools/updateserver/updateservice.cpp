@@ -266,6 +266,8 @@ bool UpdateService::writeNginxConfig(QString *error)
         arguments << QStringLiteral("--salt") << m_options.salt;
     if (!m_options.company.isEmpty())
         arguments << QStringLiteral("--company") << m_options.company;
+    if (!m_options.accessLog.isEmpty())
+        arguments << QStringLiteral("--access-log") << m_options.accessLog;
     QByteArray config;
     if (!runScript(QStringLiteral("nginx-config"), arguments, error, &config))
         return false;

@@ -27,6 +27,7 @@ public:
         quint16 packagePort = 0; // 0: a free port; the same as updatePort: one port for both
         QString salt; // empty: the config's, else the service's default
         QString company;
+        QString accessLog; // nginx's field log, one JSON line per request; empty: none
     };
 
     explicit UpdateService(QObject *parent = nullptr);
