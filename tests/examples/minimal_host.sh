@@ -67,7 +67,14 @@ started+=($!)
 
 info=$("$driver" wait info --timeout 60) || fail "no update information dialog"
 "$driver" press "$info" info right
-complete=$("$driver" wait message --timeout 120) || fail "no completion dialog"
+# The progress box has the completion box's size and may still be up when the download ends: the
+# completion box is the one that does not go away by itself.
+downloaded() { grep -qs 'Download: the download of .* is complete' "$work"/cache/Updater/log/Update/*.log; }
+wait_for 120 downloaded || fail "the package did not download"
+complete=$("$driver" wait message --timeout 60) || fail "no completion dialog"
+while "$driver" gone "$complete" --timeout 3 2>/dev/null; do
+    complete=$("$driver" wait message --not "$complete" --timeout 60) || fail "no completion dialog"
+done
 "$driver" press "$complete" message right
 
 closed() { grep -q 'closeApp: quitting' "$host/host.log"; }
