@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and runs the tests
 # through CTest under them (LeakSanitizer included); any finding fails the test.
-#   bash scripts/sanitize.sh                   everything, every test (about 25 minutes on 2 cores)
+#   bash scripts/sanitize.sh                   everything, every test (the tests: about 7 minutes
+#                                              on 2 cores once built)
 #   bash scripts/sanitize.sh ci                the tests of the host link, the update check, the
 #                                              download and relay, the signing and the launcher,
 #                                              building only what they need (scripts/test.sh)
