@@ -45,6 +45,8 @@ other_packages=(
     dpkg-dev autoconf automake libtool
     # a NetworkManager stand-in on a private D-Bus, for the metered-connection tests
     python3-dbusmock
+    # clang with libFuzzer and its sanitizer runtimes, for the fuzzers (scripts/fuzz.sh)
+    clang-14 libclang-rt-14-dev
 )
 packages=("${demo_packages[@]}")
 [[ ${1:-} == demo ]] || packages+=("${other_packages[@]}")

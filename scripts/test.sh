@@ -39,3 +39,9 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 30
 sanitize_start=$SECONDS
 BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan} bash scripts/sanitize.sh ci
 echo "test: the sanitizer part took $((SECONDS - sanitize_start)) s"
+
+# Each fuzzer briefly, from its seeds, so a target that no longer builds or crashes at once fails
+# CI; long runs are scripts/fuzz.sh's own (60 s or more per target).
+fuzz_start=$SECONDS
+FUZZ_SECONDS=${FUZZ_SECONDS:-10} BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz} bash scripts/fuzz.sh
+echo "test: the fuzzing part took $((SECONDS - fuzz_start)) s"
