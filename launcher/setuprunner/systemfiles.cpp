@@ -48,15 +48,16 @@ std::string SystemFiles::cleanPath(const std::string &path)
 {
     size_t start = 0;
     const std::string root = rootOf(path, &start);
+    const std::string parent = "..";
     std::vector<std::string> parts;
     while (start <= path.size()) {
         size_t end = start;
         while (end < path.size() && !isSeparator(path[end]))
             ++end;
         const std::string part = path.substr(start, end - start);
-        if (part == ".." && !parts.empty() && parts.back() != "..")
+        if (part == parent && !parts.empty() && parts.back() != parent)
             parts.pop_back();
-        else if (part == ".." && !root.empty() && root.back() == '/')
+        else if (part == parent && !root.empty() && root.back() == '/')
             ; // Above the root is the root.
         else if (!part.empty() && part != ".")
             parts.push_back(part);
