@@ -207,6 +207,16 @@ private:
         return checks;
     }
 
+    // The launcher's log once it has ended (waited for up to a minute); what it has so far if not.
+    QString endedLauncherLog() const
+    {
+        const QString folder = path(QStringLiteral("cache/Updater/log/SetupRunner"));
+        auto log = [&] { return XSession::readLogs(folder, QStringLiteral("SetupRunner_Log_*")); };
+        QTest::qWaitFor([&] { return log().contains(QStringLiteral("SetupRunner ends with code")); },
+                        60000);
+        return log();
+    }
+
     QString updaterLog() const
     {
         return XSession::readLogs(path(QStringLiteral("cache/Updater/log/Update")),
@@ -348,19 +358,14 @@ private slots:
         noQmlWarnings(testhost);
 
         // The launcher got the six arguments, ran the package and started the host again.
-        const QString launcherFolder = path(QStringLiteral("cache/Updater/log/SetupRunner"));
-        auto launcherLog = [&] {
-            return XSession::readLogs(launcherFolder, QStringLiteral("SetupRunner_Log_*"));
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(
-            launcherLog().contains(QStringLiteral("SetupRunner ends with code")), 60000);
-        QVERIFY2(launcherLog().contains(QStringLiteral("SetupRunner ends with code 0")),
-                 qPrintable(launcherLog().right(700)));
-        QVERIFY(launcherLog().contains(QStringLiteral("SetupRunner started with 6 arguments")));
+        const QString launcherLog = endedLauncherLog();
+        QVERIFY2(launcherLog.contains(QStringLiteral("SetupRunner ends with code 0")),
+                 qPrintable(launcherLog.right(700)));
+        QVERIFY(launcherLog.contains(QStringLiteral("SetupRunner started with 6 arguments")));
         QStringList args;
         const QRegularExpression argument(QStringLiteral("argument (\\d): (.*)$"),
                                           QRegularExpression::MultilineOption);
-        for (auto it = argument.globalMatch(launcherLog()); it.hasNext();)
+        for (auto it = argument.globalMatch(launcherLog); it.hasNext();)
             args << it.next().captured(2);
         QCOMPARE(args.size(), 6);
         // Downloaded into the user's own working folder inside the temporary folder.
@@ -376,7 +381,7 @@ private slots:
         QCOMPARE(handOff.value(QStringLiteral("from")).toString(), QStringLiteral("1.0.0"));
         QCOMPARE(handOff.value(QStringLiteral("to")).toString(), QStringLiteral("2.0.1"));
         // The launcher checked the digest the updater verified, on the file it then ran.
-        QVERIFY(launcherLog().contains(QStringLiteral("its MD5 digest %1 matches")
+        QVERIFY(launcherLog.contains(QStringLiteral("its MD5 digest %1 matches")
                                            .arg(handOff.value(QStringLiteral("md5")).toString())));
         QCOMPARE(args.at(5), QStringLiteral("5000"));
         QTRY_COMPARE(
@@ -436,14 +441,9 @@ private slots:
         QVERIFY(firstOutput.contains(QStringLiteral("closeApp")));
         QVERIFY(received(firstOutput, QStringLiteral("updateOutcome")).isEmpty());
 
-        const QString launcherFolder = path(QStringLiteral("cache/Updater/log/SetupRunner"));
-        auto launcherLog = [&] {
-            return XSession::readLogs(launcherFolder, QStringLiteral("SetupRunner_Log_*"));
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(
-            launcherLog().contains(QStringLiteral("SetupRunner ends with code")), 60000);
-        QVERIFY2(launcherLog().contains(QStringLiteral("SetupRunner ends with code 5")),
-                 qPrintable(launcherLog().right(700)));
+        const QString launcherLog = endedLauncherLog();
+        QVERIFY2(launcherLog.contains(QStringLiteral("SetupRunner ends with code 5")),
+                 qPrintable(launcherLog.right(700)));
         QCOMPARE(
             XSession::readAll(path(QStringLiteral("record.txt"))).split(u'\n', Qt::SkipEmptyParts),
             QStringList({ QStringLiteral("Tool2.0.1.exe"), QStringLiteral("Host") }));
